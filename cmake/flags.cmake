@@ -1,0 +1,15 @@
+# Strict flags shared by every target of ours.
+add_library(pinslate_flags INTERFACE)
+target_compile_features(pinslate_flags INTERFACE cxx_std_20)
+target_compile_options(pinslate_flags INTERFACE -Wall -Wextra -Wpedantic -Werror)
+if(WIN32)
+  target_compile_definitions(pinslate_flags INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                                     _WIN32_WINNT=0x0601 WINVER=0x0601)
+endif()
+
+option(PINSLATE_SANITIZE "Build native code with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(PINSLATE_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
+  target_compile_options(pinslate_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+                                                  -fno-omit-frame-pointer)
+  target_link_options(pinslate_flags INTERFACE -fsanitize=address,undefined)
+endif()

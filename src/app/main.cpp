@@ -1,0 +1,62 @@
+// Entry: build the hidden window, run the loop, end with exit code 0.
+#include <commctrl.h>
+
+#include "app/paths.h"
+#include "app/single_instance.h"
+#include "app/texts.h"
+#include "main/form1.h"
+#include "notestore/regional_settings.h"
+
+using namespace pinslate;
+
+namespace {
+WindowState StartupWindowState() {
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  ::GetStartupInfoW(&si);
+  if (!(si.dwFlags & STARTF_USESHOWWINDOW)) return WindowState::Normal;
+  if (si.wShowWindow == SW_SHOWMAXIMIZED) return WindowState::Maximized;
+  if (si.wShowWindow == SW_SHOWMINNOACTIVE) return WindowState::Minimized;
+  return WindowState::Normal;
+}
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // A second writer on the same note would lose whatever the other one saved last.
+  SingleInstance instance;
+  std::wstring notePath = ExecutableFolder() + L"Pinslate.txt";
+  if (!instance.Claim(notePath)) {
+    SingleInstance::BringUpRunning(notePath, TForm1::BringUpMessage());
+    return 0;
+  }
+
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&icc);
+
+  auto& app = Application::Instance();
+  app.Initialize();
+  app.SetTitle(Widen(texts::kTitle));
+  app.onSettingChange = [] { ReloadFormatSettings(); };
+  CurrentFormatSettings();
+
+  {
+    TForm1 form1;
+    form1.Create();
+    app.mainForm = &form1;
+    app.keyPreview = [&form1](MSG& msg) { return form1.PreviewKey(msg); };
+    instance.Publish(form1.Handle());
+    app.showMainFormOnRun = false;
+    form1.windowState = StartupWindowState();
+
+    app.Run();
+
+    // Termination: owned windows hidden, tooltips off, the window destroyed.
+    app.keyPreview = nullptr;
+    ::ShowWindow(form1.Handle(), SW_HIDE);
+    form1.Terminate();
+    app.mainForm = nullptr;
+  }
+  NoteBasePath.clear();
+  NoteExtension.clear();
+  return 0;
+}

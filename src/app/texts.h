@@ -1,0 +1,24 @@
+#pragma once
+// Every text the program shows, kept once. UTF-8; the wide API gets them as UTF-16, so they
+// read correctly whatever the system's code page.
+namespace pinslate::texts {
+
+inline constexpr char kTitle[] = "Pinslate";
+inline constexpr char kOpenError[] = "Datei %s kann nicht ge\xC3\xB6" "ffnet werden";
+inline constexpr char kCapacityError[] = "Text \xC3\xBC" "berschreitet Memo-Kapazit\xC3\xA4t";
+inline constexpr char kCreateError[] = "Datei %s kann nicht erstellt werden";
+inline constexpr char kWriteError[] = "Stream-Write-Fehler";
+inline constexpr char kNulInNote[] =
+    "The note file %s holds a NUL byte, so only the text before it was loaded. The whole file "
+    "will be kept beside it before the note is next saved";
+inline constexpr char kKeptAside[] =
+    "The earlier content of the note file, which could not be loaded whole, was kept as %s.";
+inline constexpr char kVersionUnknown[] = "unknown";
+
+// Window placement memory.
+inline constexpr char kBadDataType[] = "Ung\xC3\xBCltiger Datentyp f\xC3\xBCr '%s'";
+inline constexpr char kReadFailed[] = "Konnte Daten f\xC3\xBCr '%s' nicht holen";
+inline constexpr char kCreateKeyFailed[] = "Erzeugung von Schl\xC3\xBCssel %s misslungen";
+inline constexpr char kWriteFailed[] = "Konnte Daten f\xC3\xBCr '%s' nicht setzen";
+
+}  // namespace pinslate::texts

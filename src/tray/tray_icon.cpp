@@ -1,0 +1,129 @@
+#include "tray/tray_icon.h"
+
+#include <shellapi.h>
+
+namespace pinslate {
+
+TrayIcon::~TrayIcon() { Destroy(); }
+
+void TrayIcon::Create() {
+  taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
+  CreateOwnClass(L"PinslateTray", L"", WS_POPUP, 0, 0, 0, 0, 0, nullptr);
+}
+
+void TrayIcon::SetHint(const std::wstring& hint) {
+  hint_ = hint;
+  Changed();
+}
+
+void TrayIcon::SetIcon(HICON icon) {
+  icon_ = icon;
+  Changed();
+}
+
+void TrayIcon::SetActive(bool active) {
+  active_ = active;
+  if (!active_ && present_) Remove();
+  Changed();
+}
+
+void TrayIcon::Changed() {
+  if (!active_ || !Handle()) return;
+  if (present_) {
+    Notify(NIM_MODIFY);
+  } else if (icon_) {
+    Add();
+  }
+}
+
+bool TrayIcon::Notify(DWORD what) {
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof(nid);
+  nid.hWnd = Handle();
+  nid.uID = kIconId;
+  nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  nid.uCallbackMessage = kCallbackMessage;
+  nid.hIcon = icon_;
+  // The tip is the hint up to its first "|", at most 63 characters.
+  std::wstring tip = hint_.substr(0, hint_.find(L'|')).substr(0, 63);
+  tip.copy(nid.szTip, tip.size());
+  return ::Shell_NotifyIconW(what, &nid) != FALSE;
+}
+
+void TrayIcon::Add() {
+  ClearPresses();
+  // A refused add leaves the icon absent; the next change of face or tip tries again.
+  present_ = Notify(NIM_ADD);
+}
+
+void TrayIcon::Remove() {
+  ClearPresses();
+  Notify(NIM_DELETE);
+  present_ = false;
+}
+
+void TrayIcon::Destroy() {
+  if (!Handle()) return;
+  handling_ = false;
+  if (present_) Remove();
+  DestroyHandle();
+}
+
+void TrayIcon::HandleMouse(UINT mouseMessage, POINT at) {
+  switch (mouseMessage) {
+    case WM_LBUTTONDOWN:
+      leftPressed_ = true;
+      break;
+    case WM_LBUTTONUP:
+      if (leftPressed_) {
+        leftPressed_ = false;
+        if (OnClick) OnClick();
+      }
+      break;
+    case WM_LBUTTONDBLCLK:
+      if (popupMenu) popupMenu->RunDefault();
+      break;
+    case WM_RBUTTONDOWN:
+      rightPressed_ = true;
+      break;
+    case WM_RBUTTONUP:
+      if (rightPressed_) {
+        rightPressed_ = false;
+        OpenMenu(at);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TrayIcon::OpenMenu(POINT at) {
+  if (!popupMenu) return;
+  // Without the foreground the menu would not close when the user clicks elsewhere.
+  ::SetForegroundWindow(Handle());
+  Application::Instance().ProcessMessages();
+  popupMenu->Popup(Handle(), at.x, at.y);
+  ::SetForegroundWindow(Handle());
+  ::PostMessageW(Handle(), WM_NULL, 0, 0);
+}
+
+LRESULT TrayIcon::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kCallbackMessage) {
+    if (handling_ && wp == kIconId) {
+      DWORD pos = ::GetMessagePos();
+      HandleMouse(static_cast<UINT>(lp), POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))});
+    }
+    return 0;
+  }
+  if (taskbarCreated_ && msg == taskbarCreated_) {
+    // The notification area restarted and lost every icon: without a taskbar button this
+    // icon is the only way to the note, so it comes back.
+    present_ = false;
+    Changed();
+    return 0;
+  }
+  if (msg == WM_QUERYENDSESSION) return TRUE;
+  return Default(msg, wp, lp);
+}
+
+}  // namespace pinslate

@@ -1,0 +1,63 @@
+#pragma once
+// The notification-area icon: a hidden zero-size window that the shell reports to, the face
+// and tip, the record of presses, and the tray menu.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/actions.h"
+#include "ui/window.h"
+
+namespace pinslate {
+
+class TrayIcon : public Window {
+ public:
+  static constexpr UINT kCallbackMessage = WM_APP + 1;
+  static constexpr UINT kIconId = 1;
+
+  TrayIcon() = default;
+  ~TrayIcon() override;
+
+  // Creates the hidden window the shell reports to.
+  void Create();
+
+  std::vector<HICON> Icons;          // entry 0 the empty-note face, entry 1 the written-note face
+  PopupMenu* popupMenu = nullptr;
+  std::function<void()> OnClick;     // left button pressed and released on the icon
+
+  void SetHint(const std::wstring& hint);
+  // Every assignment replaces the face in the notification area (or adds the icon).
+  void SetIcon(HICON icon);
+  void SetActive(bool active);
+  HICON Icon() const { return icon_; }
+  bool Present() const { return present_; }
+  bool LeftPressed() const { return leftPressed_; }
+  bool RightPressed() const { return rightPressed_; }
+
+  // Stops handling reports, leaves the notification area and releases the hidden window.
+  void Destroy();
+
+  // Handles one report of the shell (what the callback message carries in lParam).
+  void HandleMouse(UINT mouseMessage, POINT at);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void Changed();
+  bool Notify(DWORD what);
+  void Add();
+  void Remove();
+  void ClearPresses() { leftPressed_ = rightPressed_ = false; }
+  void OpenMenu(POINT at);
+
+  std::wstring hint_;
+  HICON icon_ = nullptr;
+  bool active_ = true;
+  bool present_ = false;
+  bool handling_ = true;
+  bool leftPressed_ = false, rightPressed_ = false;
+  UINT taskbarCreated_ = 0;
+};
+
+}  // namespace pinslate

@@ -1,0 +1,64 @@
+#pragma once
+// Actions and the pop-up menus whose items take caption, key, enabled state and command
+// from them.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/key_text.h"
+#include "ui/win.h"
+
+namespace pinslate {
+
+struct Action {
+  std::string caption;  // UTF-8
+  std::string hint;
+  ShortCut shortCut = 0;
+  bool enabled = true;
+  std::function<void()> onExecute;
+  // Sets `enabled` from the current state; none means always enabled.
+  std::function<bool()> onUpdate;
+
+  void Update() {
+    if (onUpdate) enabled = onUpdate();
+  }
+  // Updates, then runs when enabled; true when it ran.
+  bool Execute() {
+    Update();
+    if (!enabled || !onExecute) return false;
+    onExecute();
+    return true;
+  }
+};
+
+struct MenuItem {
+  std::string name;
+  Action* action = nullptr;  // none: a separator
+  ShortCut shortCut = 0;     // own key; 0 takes the action's
+  bool isDefault = false;
+
+  ShortCut Key() const { return shortCut ? shortCut : (action ? action->shortCut : 0); }
+};
+
+class PopupMenu {
+ public:
+  std::vector<MenuItem> items;
+
+  // Updates every item's action, opens the menu at the screen point and runs the choice.
+  void Popup(HWND owner, int x, int y);
+  // Runs the first enabled default item; true when one ran.
+  bool RunDefault();
+  // The item's menu text: the caption (with an access key of its own if it has none), a tab
+  // and the key text.
+  std::wstring ItemText(const MenuItem& item) const;
+  // Runs the item whose own or action's key is `key`; true when one matched and ran.
+  bool RunShortCut(ShortCut key);
+
+  // Builds the platform menu (exposed for tests).
+  UniqueMenu Build() const;
+};
+
+// The key of a key-down message with the modifier state at this moment.
+ShortCut ShortCutFromKey(WPARAM vk);
+
+}  // namespace pinslate

@@ -1,0 +1,161 @@
+#include "ui/application.h"
+
+#include <vector>
+
+#include "app/error_text.h"
+#include "ui/form.h"
+
+namespace pinslate {
+
+Application& Application::Instance() {
+  static Application app;
+  return app;
+}
+
+void Application::Initialize() {
+  int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+  CreateOwnClass(L"TApplication", title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                 0, cx / 2, cy / 2, 0, 0, nullptr);
+}
+
+void Application::SetTitle(std::wstring title) {
+  title_ = std::move(title);
+  if (Handle()) ::SetWindowTextW(Handle(), title_.c_str());
+}
+
+bool Application::HandleOne(MSG& msg) {
+  if (msg.message == WM_QUIT) {
+    terminated = true;
+    return true;
+  }
+  bool isKey = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+  if (isKey && keyPreview) {
+    bool used = false;
+    Guarded([&] { used = keyPreview(msg); });
+    if (used) return true;
+  }
+  ::TranslateMessage(&msg);
+  ::DispatchMessageW(&msg);
+  return true;
+}
+
+void Application::Run() {
+  MSG msg;
+  while (!terminated) {
+    BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) {
+      terminated = true;
+      break;
+    }
+    HandleOne(msg);
+  }
+}
+
+void Application::ProcessMessages() {
+  MSG msg;
+  while (!terminated && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) HandleOne(msg);
+}
+
+void Application::Terminate() { ::PostQuitMessage(0); }
+
+void Application::ShowException(const std::exception& e) {
+  if (auto* err = dynamic_cast<const Error*>(&e)) {
+    ShowError(err->message());
+  } else {
+    ShowError(Widen(e.what()));
+  }
+}
+
+void Application::ShowError(const std::wstring& message) { ShowBox(WithFullStop(message), MB_ICONERROR); }
+
+void Application::ShowNotice(const std::wstring& message) { ShowBox(message, MB_ICONINFORMATION); }
+
+namespace {
+struct DisabledWindows {
+  std::vector<HWND> list;
+  static BOOL CALLBACK Collect(HWND hwnd, LPARAM lp) {
+    auto* self = reinterpret_cast<DisabledWindows*>(lp);
+    if (::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) self->list.push_back(hwnd);
+    return TRUE;
+  }
+};
+
+bool SameMonitor(HWND a, HWND b) {
+  return ::MonitorFromWindow(a, MONITOR_DEFAULTTONEAREST) == ::MonitorFromWindow(b, MONITOR_DEFAULTTONEAREST);
+}
+}  // namespace
+
+void Application::ShowBox(const std::wstring& text, UINT icon) {
+  if (HWND capture = ::GetCapture()) ::SendMessageW(capture, WM_CANCELMODE, 0, 0);
+  HWND active = ::GetActiveWindow();
+
+  // Modal for the whole program, not just for the hidden owner.
+  DisabledWindows disabled;
+  ::EnumThreadWindows(::GetCurrentThreadId(), &DisabledWindows::Collect, reinterpret_cast<LPARAM>(&disabled));
+  for (HWND h : disabled.list) ::EnableWindow(h, FALSE);
+
+  // Open the box on the monitor the user is looking at.
+  RECT home{};
+  ::GetWindowRect(Handle(), &home);
+  bool moved = false;
+  if (active && !SameMonitor(active, Handle())) {
+    MONITORINFO mi{sizeof(mi)};
+    ::GetMonitorInfoW(::MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST), &mi);
+    int x = (mi.rcWork.left + mi.rcWork.right) / 2, y = (mi.rcWork.top + mi.rcWork.bottom) / 2;
+    ::SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    moved = true;
+  }
+
+  boxOpen_ = true;
+  ::MessageBoxW(Handle(), text.c_str(), title_.c_str(), MB_OK | icon);
+  boxOpen_ = false;
+
+  if (moved) ::SetWindowPos(Handle(), nullptr, home.left, home.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (HWND h : disabled.list) ::EnableWindow(h, TRUE);
+  if (active && ::IsWindow(active)) ::SetActiveWindow(active);
+}
+
+bool Application::IsMinimized() const { return ::IsIconic(Handle()) != FALSE; }
+
+void Application::Minimize() {
+  if (IsMinimized()) return;
+  ::ShowWindow(Handle(), SW_MINIMIZE);
+}
+
+void Application::Restore() {
+  if (!IsMinimized()) return;
+  ::ShowWindow(Handle(), SW_RESTORE);
+  if (mainForm) mainForm->RestoreFocus();
+}
+
+void Application::BringToFront() {
+  if (!mainForm) return;
+  HWND h = mainForm->Handle();
+  if (::IsWindowVisible(h) && ::IsWindowEnabled(h)) ::SetForegroundWindow(h);
+}
+
+LRESULT Application::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CLOSE:
+      // A close request to the hidden owner is the main window's.
+      if (mainForm) ::SendMessageW(mainForm->Handle(), WM_CLOSE, 0, 0);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wp) {
+        terminated = true;
+        ::PostMessageW(Handle(), WM_NULL, 0, 0);
+      }
+      return 0;
+    case WM_SETTINGCHANGE:
+      if (onSettingChange) onSettingChange();
+      break;
+    default:
+      break;
+  }
+  return Default(msg, wp, lp);
+}
+
+}  // namespace pinslate

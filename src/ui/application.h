@@ -1,0 +1,59 @@
+#pragma once
+// The application object: the hidden owner window that carries the program's icon and
+// taskbar button, the message loop, and the one error box.
+#include <functional>
+#include <string>
+
+#include "ui/window.h"
+
+namespace pinslate {
+
+class Form;
+
+class Application : public Window {
+ public:
+  static Application& Instance();
+
+  void Initialize();
+  void SetTitle(std::wstring title);
+  const std::wstring& Title() const { return title_; }
+
+  bool showMainFormOnRun = true;
+  bool terminated = false;
+  Form* mainForm = nullptr;
+
+  // Offered every key message before it is translated; true when it was used up.
+  std::function<bool(MSG&)> keyPreview;
+  // Raised when the system announces changed settings.
+  std::function<void()> onSettingChange;
+
+  // Takes and dispatches messages until the terminate flag is set.
+  void Run();
+  // Dispatches the messages that are waiting, then returns.
+  void ProcessMessages();
+  // Ends the loop once the messages queued before have been handled.
+  void Terminate();
+
+  void ShowException(const std::exception& e);
+  void ShowError(const std::wstring& message);
+  // A notice in the same modal box, with the information icon.
+  void ShowNotice(const std::wstring& message);
+
+  void Minimize();
+  void Restore();
+  void BringToFront();
+  bool IsMinimized() const;
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  Application() = default;
+  bool HandleOne(MSG& msg);
+  void ShowBox(const std::wstring& text, UINT icon);
+
+  std::wstring title_;
+  bool boxOpen_ = false;
+};
+
+}  // namespace pinslate

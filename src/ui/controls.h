@@ -1,0 +1,66 @@
+#pragma once
+// The controls of a form: multi-line edit fields holding ANSI bytes, buttons, a panel with a
+// lowered bevel, a label.
+#include <functional>
+#include <string>
+
+#include "ui/window.h"
+
+namespace pinslate {
+
+struct Bounds {
+  int left, top, width, height;
+};
+
+// Creates a system control with the ANSI API (so an edit field keeps the note's bytes).
+HWND CreateAnsiControl(const char* className, const char* text, DWORD style, DWORD exStyle, const Bounds& b,
+                       HWND parent, int id);
+
+class Memo : public Window {
+ public:
+  // Raised on every change of the text, once.
+  std::function<void()> OnChange;
+  // Raised for the context menu at a screen point (x, y = -1 from the keyboard).
+  std::function<void(int x, int y)> OnContextMenu;
+
+  void Attach(HWND hwnd) { SubclassAnsi(hwnd); }
+
+  std::string Text() const;
+  // False when the edit field refuses the text (its capacity is exceeded).
+  bool SetText(const std::string& text, bool raiseChange = true);
+  void Clear();
+  bool HasSelection() const;
+  void Select(int start, int end);
+  int TextLength() const;
+  // Replaces the selection with text that cannot be undone; the caret ends after it.
+  void ReplaceSelectionNoUndo(const std::string& text);
+  bool CanUndo() const;
+  void Undo();
+  void EmptyUndo();
+  void Cut();
+  void Copy();
+  void Paste();
+  void SelectAll();
+  bool Visible() const;
+  void SetVisible(bool visible);
+
+  // EN_CHANGE from the edit field, forwarded by the parent.
+  void ChangedByUser();
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  int quiet_ = 0;
+};
+
+// The button bar: a panel with a lowered one-pixel bevel that passes notifications on.
+class Panel : public Window {
+ public:
+  void Create(HWND parent, const Bounds& b, int id);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+};
+
+}  // namespace pinslate

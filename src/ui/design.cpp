@@ -1,0 +1,149 @@
+#include "ui/design.h"
+
+#include <cmath>
+
+namespace pinslate {
+
+namespace {
+constexpr int kDesignTextHeight = 13;
+
+UniqueFont MakeFont(const char* face, int height) {
+  return UniqueFont(::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                  Widen(face).c_str()));
+}
+
+int TextHeightOfZero(HFONT font) {
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, L"0", 1, &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  return size.cy;
+}
+
+int TextWidth(HFONT font, const wchar_t* text) {
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+}  // namespace
+
+Bounds DesignedControls::Scaled(const Bounds& b) const {
+  auto s = [&](int v) { return static_cast<int>(std::lround(v * scale_)); };
+  return Bounds{s(b.left), s(b.top), s(b.width), s(b.height)};
+}
+
+Panel& DesignedControls::PanelAt(int index) {
+  HWND h = Get(index);
+  for (auto& p : panels_)
+    if (p->Handle() == h) return *p;
+  throw Error(L"not a panel");
+}
+
+HWND DesignedControls::Create(const ControlDesign& c, HWND parent) {
+  Bounds b = Scaled(c.bounds);
+  DWORD visible = c.visible ? WS_VISIBLE : 0;
+  int id = c.id;
+  switch (c.kind) {
+    case Kind::Memo: {
+      DWORD style = WS_CHILD | visible | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
+                    ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP | (c.readOnly ? ES_READONLY : 0);
+      HWND h = CreateAnsiControl("EDIT", "", style, 0, b, parent, id);
+      // No limit of our own: the edit field's maximum applies.
+      ::SendMessageA(h, EM_SETLIMITTEXT, 0, 0);
+      return h;
+    }
+    case Kind::Panel: {
+      auto panel = std::make_unique<Panel>();
+      panel->Create(parent, b, id);
+      HWND h = panel->Handle();
+      panels_.push_back(std::move(panel));
+      return h;
+    }
+    case Kind::Label:
+      return ::CreateWindowExW(0, L"STATIC", Widen(c.caption).c_str(), WS_CHILD | visible | SS_LEFT | SS_NOPREFIX,
+                               b.left, b.top, b.width, b.height, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+    case Kind::Button:
+      return ::CreateWindowExW(0, L"BUTTON", Widen(c.caption).c_str(), WS_CHILD | visible | BS_PUSHBUTTON, b.left, b.top,
+                               b.width, b.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               ::GetModuleHandleW(nullptr), nullptr);
+  }
+  return nullptr;
+}
+
+void DesignedControls::Build(HWND form, const FormDesign& design) {
+  form_ = form;
+  design_ = &design;
+  // The form's font follows the screen's pixels per inch; the controls then follow the
+  // height of "0" in that font.
+  HDC dc = ::GetDC(nullptr);
+  int ppi = ::GetDeviceCaps(dc, LOGPIXELSY);
+  ::ReleaseDC(nullptr, dc);
+  int fontHeight = ppi == 96 ? design.fontHeight : ::MulDiv(design.fontHeight, ppi, 96);
+  formFont_ = MakeFont(design.fontFace, fontHeight);
+  int zero = TextHeightOfZero(formFont_.get());
+  scale_ = zero == kDesignTextHeight || zero <= 0 ? 1.0 : static_cast<double>(zero) / kDesignTextHeight;
+
+  for (const auto& c : design.controls) {
+    HWND parent = c.parent < 0 ? form : Get(c.parent);
+    HWND h = Create(c, parent);
+    handles_.push_back(h);
+    bounds_.push_back(Scaled(c.bounds));
+    const Bounds parentBounds = c.parent < 0 ? Bounds{0, 0, 0, 0} : bounds_[static_cast<size_t>(c.parent)];
+    rightGap_.push_back(parentBounds.width - bounds_.back().left - bounds_.back().width);
+    HFONT font = formFont_.get();
+    if (c.fontHeight) {
+      ownFonts_.push_back(MakeFont(design.fontFace, static_cast<int>(std::lround(c.fontHeight * scale_))));
+      font = ownFonts_.back().get();
+    }
+    ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (c.kind == Kind::Label) {
+      // The label's width follows its text.
+      bounds_.back().width = TextWidth(font, Widen(c.caption).c_str());
+      ::SetWindowPos(h, nullptr, 0, 0, bounds_.back().width, bounds_.back().height, SWP_NOMOVE | SWP_NOZORDER);
+    }
+    // Each control comes above the ones created before it.
+    ::SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  Layout();
+}
+
+void DesignedControls::Layout() {
+  if (!form_) return;
+  RECT client;
+  ::GetClientRect(form_, &client);
+  int width = client.right, height = client.bottom;
+  int bottomUsed = 0;
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    const auto& c = design_->controls[i];
+    if (c.parent < 0 && c.align == Align::Bottom) {
+      bottomUsed += bounds_[i].height;
+      ::MoveWindow(handles_[i], 0, height - bottomUsed, width, bounds_[i].height, TRUE);
+      bounds_[i] = Bounds{0, height - bottomUsed, width, bounds_[i].height};
+    }
+  }
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    const auto& c = design_->controls[i];
+    if (c.parent < 0 && c.align == Align::Client) {
+      ::MoveWindow(handles_[i], 0, 0, width, height - bottomUsed, TRUE);
+      bounds_[i] = Bounds{0, 0, width, height - bottomUsed};
+    }
+  }
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    const auto& c = design_->controls[i];
+    if (c.parent >= 0 && (c.anchors & kAnchorRight) && !(c.anchors & kAnchorLeft)) {
+      int parentWidth = bounds_[static_cast<size_t>(c.parent)].width;
+      bounds_[i].left = parentWidth - rightGap_[i] - bounds_[i].width;
+      ::MoveWindow(handles_[i], bounds_[i].left, bounds_[i].top, bounds_[i].width, bounds_[i].height, TRUE);
+    }
+  }
+}
+
+}  // namespace pinslate

@@ -1,0 +1,67 @@
+#pragma once
+// A form's design as data, and the one builder that makes the controls from it: creation
+// order is stacking order, sizes are scaled once, and the layout follows every resize.
+#include <vector>
+
+#include "ui/controls.h"
+
+namespace pinslate {
+
+enum class Kind { Memo, Panel, Label, Button };
+enum class Align { None, Client, Bottom };
+enum Anchors : unsigned { kAnchorLeft = 1, kAnchorTop = 2, kAnchorRight = 4 };
+
+struct ControlDesign {
+  const char* name;
+  Kind kind;
+  int parent;  // index of the parent in the table; -1 for the form
+  int id;
+  Bounds bounds;  // at 96 pixels per inch
+  Align align = Align::None;
+  unsigned anchors = kAnchorLeft | kAnchorTop;
+  const char* caption = "";  // UTF-8
+  const char* hint = nullptr;
+  int tabOrder = 0;
+  int fontHeight = 0;  // 0: the form's font
+  int colour = -1;     // system colour index; -1: the platform's own
+  bool visible = true;
+  bool readOnly = false;
+  bool wantTabs = false;
+};
+
+struct FormDesign {
+  int left, top, width, height;  // outer rectangle, never scaled
+  const char* fontFace;
+  int fontHeight;
+  std::vector<ControlDesign> controls;
+};
+
+// The controls of one built design.
+class DesignedControls {
+ public:
+  // Creates the controls of `design` on `form` in table order.
+  void Build(HWND form, const FormDesign& design);
+  // Places the aligned and right-anchored controls for the form's current client size.
+  void Layout();
+
+  HWND Get(int index) const { return handles_[static_cast<size_t>(index)]; }
+  HFONT FormFont() const { return formFont_.get(); }
+  double Scale() const { return scale_; }
+  Panel& PanelAt(int index);
+
+ private:
+  Bounds Scaled(const Bounds& b) const;
+  HWND Create(const ControlDesign& c, HWND parent);
+
+  HWND form_ = nullptr;
+  const FormDesign* design_ = nullptr;
+  std::vector<HWND> handles_;
+  std::vector<Bounds> bounds_;     // scaled design bounds
+  std::vector<int> rightGap_;      // distance to the parent's right edge, for right anchors
+  std::vector<std::unique_ptr<Panel>> panels_;
+  std::vector<UniqueFont> ownFonts_;
+  UniqueFont formFont_;
+  double scale_ = 1.0;
+};
+
+}  // namespace pinslate

@@ -1,0 +1,47 @@
+#pragma once
+// A top-level form: show and hide with their events, the close path, and the focus that a
+// form gives back to the control that had it when it is activated again.
+#include <functional>
+#include <vector>
+
+#include "ui/window.h"
+
+namespace pinslate {
+
+enum class CloseAction { None, Hide, Free, Minimize };
+enum class WindowState { Normal, Maximized, Minimized };
+
+class Form : public Window {
+ public:
+  std::function<void()> OnShow, OnHide, OnDestroy;
+  std::function<void(bool& canClose)> OnCloseQuery;
+  std::function<void(CloseAction& action)> OnClose;
+
+  WindowState windowState = WindowState::Normal;
+
+  bool Visible() const { return visible_; }
+  void Show();
+  void Hide();
+  // Runs the close query; true when it allows the close.
+  bool CloseQuery();
+  // Gives the focus back to the control that had it last, or to the first one in tab order.
+  void RestoreFocus();
+  void FocusControl(HWND control);
+  // Hides the form if shown, runs OnDestroy and destroys the window.
+  void Destroy();
+
+ protected:
+  // Frees what the form owns besides its window, after OnDestroy.
+  virtual void FreeComponents() {}
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  // Controls that take the focus, in tab order.
+  std::vector<HWND> tabOrder_;
+
+ private:
+  void RememberFocus();
+  void HandleCloseRequest();
+  bool visible_ = false;
+  HWND lastFocus_ = nullptr;
+};
+
+}  // namespace pinslate

@@ -1,0 +1,80 @@
+#include "ui/window.h"
+
+namespace pinslate {
+
+namespace {
+constexpr wchar_t kObjectProp[] = L"PinslateObject";
+}
+
+Window::~Window() { DestroyHandle(); }
+
+void Window::DestroyHandle() {
+  if (!hwnd_) return;
+  HWND h = hwnd_;
+  if (oldProc_) {
+    ::SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc_));
+    ::RemovePropW(h, kObjectProp);
+  } else {
+    ::SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+  }
+  hwnd_ = nullptr;
+  ::DestroyWindow(h);
+}
+
+void Window::CreateOwnClass(const wchar_t* className, const wchar_t* title, DWORD style, DWORD exStyle, int x,
+                            int y, int width, int height, HWND parent, HMENU id) {
+  HINSTANCE inst = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  if (!::GetClassInfoExW(inst, className, &wc)) {
+    wc = WNDCLASSEXW{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = OwnClassProc;
+    wc.hInstance = inst;
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.hIcon = ::LoadIconW(inst, L"MAINICON");
+    wc.lpszClassName = className;
+    ::RegisterClassExW(&wc);
+  }
+  ::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent, id, inst, this);
+  if (!hwnd_) throw Error(L"CreateWindowEx failed for " + std::wstring(className));
+}
+
+void Window::SubclassAnsi(HWND hwnd) {
+  hwnd_ = hwnd;
+  ::SetPropW(hwnd, kObjectProp, this);
+  oldProc_ = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Window::SubclassProc)));
+}
+
+LRESULT Window::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) { return Default(msg, wp, lp); }
+
+LRESULT Window::Default(UINT msg, WPARAM wp, LPARAM lp) {
+  if (oldProc_) return ::CallWindowProcA(oldProc_, hwnd_, msg, wp, lp);
+  return ::DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+LRESULT Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (!Guarded([&] { result = HandleMessage(msg, wp, lp); })) result = 0;
+  return result;
+}
+
+LRESULT CALLBACK Window::OwnClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<Window*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
+  return self->Dispatch(msg, wp, lp);
+}
+
+LRESULT CALLBACK Window::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = static_cast<Window*>(::GetPropW(hwnd, kObjectProp));
+  if (!self) return ::DefWindowProcA(hwnd, msg, wp, lp);
+  return self->Dispatch(msg, wp, lp);
+}
+
+}  // namespace pinslate

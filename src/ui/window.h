@@ -1,0 +1,57 @@
+#pragma once
+// One C++ object per window: a trampoline finds the object and calls HandleMessage; every
+// exception stops there and goes to the error box, never unwinding through Windows frames.
+#include "ui/win.h"
+
+namespace pinslate {
+
+class Window {
+ public:
+  Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  virtual ~Window();
+
+  HWND Handle() const { return hwnd_; }
+
+ protected:
+  // Registers `className` once (with the program's main icon) and creates a window of it.
+  void CreateOwnClass(const wchar_t* className, const wchar_t* title, DWORD style, DWORD exStyle, int x, int y,
+                      int width, int height, HWND parent, HMENU id = nullptr);
+  // Takes over the messages of an existing ANSI window (a system control); unknown messages
+  // go on to its own procedure.
+  void SubclassAnsi(HWND hwnd);
+  void DestroyHandle();
+
+  virtual LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Default(UINT msg, WPARAM wp, LPARAM lp);
+
+ private:
+  static LRESULT CALLBACK OwnClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Dispatch(UINT msg, WPARAM wp, LPARAM lp);
+
+  HWND hwnd_ = nullptr;
+  WNDPROC oldProc_ = nullptr;
+};
+
+// Runs `f`, reporting any exception in the error box; true when it ran through.
+template <typename F>
+bool Guarded(F&& f);
+
+}  // namespace pinslate
+
+#include "ui/application.h"
+
+template <typename F>
+bool pinslate::Guarded(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    Application::Instance().ShowException(e);
+  } catch (...) {
+    Application::Instance().ShowError(L"Unknown failure");
+  }
+  return false;
+}

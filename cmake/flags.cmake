@@ -2,6 +2,10 @@
 add_library(pinslate_flags INTERFACE)
 target_compile_features(pinslate_flags INTERFACE cxx_std_20)
 target_compile_options(pinslate_flags INTERFACE -Wall -Wextra -Wpedantic -Werror)
+# GCC 12 reports std::string concatenation at -O2 as overlapping memcpy (GCC bug 105651).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(pinslate_flags INTERFACE -Wno-restrict)
+endif()
 if(WIN32)
   target_compile_definitions(pinslate_flags INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                                      _WIN32_WINNT=0x0601 WINVER=0x0601)

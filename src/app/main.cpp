@@ -1,4 +1,6 @@
 // Entry: build the hidden window, run the loop, end with exit code 0.
+#include "ui/win.h"
+
 #include <commctrl.h>
 
 #include "app/paths.h"

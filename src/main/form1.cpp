@@ -1,5 +1,7 @@
 #include "main/form1.h"
 
+#include "ui/win.h"
+
 #include <commctrl.h>
 
 #include "app/paths.h"
@@ -125,9 +127,7 @@ void TForm1::CreateTooltips() {
 }
 
 void TForm1::FormCreate() {
-  std::wstring label = L"Version " + Widen(GetVersionText());
-  ::SetWindowTextW(Label1, label.c_str());
-  controls_.Layout();
+  controls_.SetCaption(kLabel1, L"Version " + Widen(GetVersionText()));
   NoteBasePath = ExecutableFolder() + L"Pinslate";
   NoteExtension = L".txt";
   LoadNote();

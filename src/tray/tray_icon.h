@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/actions.h"
-#include "ui/window.h"
+#include "ui/application.h"
 
 namespace pinslate {
 

@@ -100,7 +100,8 @@ void Application::ShowBox(const std::wstring& text, UINT icon) {
   ::GetWindowRect(Handle(), &home);
   bool moved = false;
   if (active && !SameMonitor(active, Handle())) {
-    MONITORINFO mi{sizeof(mi)};
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
     ::GetMonitorInfoW(::MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST), &mi);
     int x = (mi.rcWork.left + mi.rcWork.right) / 2, y = (mi.rcWork.top + mi.rcWork.bottom) / 2;
     ::SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

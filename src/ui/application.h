@@ -57,3 +57,21 @@ class Application : public Window {
 };
 
 }  // namespace pinslate
+
+namespace pinslate {
+
+// Runs `f`, reporting any exception in the error box; true when it ran through.
+template <typename F>
+bool Guarded(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    Application::Instance().ShowException(e);
+  } catch (...) {
+    Application::Instance().ShowError(L"Unknown failure");
+  }
+  return false;
+}
+
+}  // namespace pinslate

@@ -104,15 +104,21 @@ void DesignedControls::Build(HWND form, const FormDesign& design) {
       font = ownFonts_.back().get();
     }
     ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (c.kind == Kind::Label) {
-      // The label's width follows its text.
-      bounds_.back().width = TextWidth(font, Widen(c.caption).c_str());
-      ::SetWindowPos(h, nullptr, 0, 0, bounds_.back().width, bounds_.back().height, SWP_NOMOVE | SWP_NOZORDER);
-    }
+    if (c.kind == Kind::Label) SetCaption(static_cast<int>(handles_.size() - 1), Widen(c.caption));
     // Each control comes above the ones created before it.
     ::SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   Layout();
+}
+
+void DesignedControls::SetCaption(int index, const std::wstring& caption) {
+  HWND h = Get(index);
+  ::SetWindowTextW(h, caption.c_str());
+  if (design_->controls[static_cast<size_t>(index)].kind != Kind::Label) return;
+  auto font = reinterpret_cast<HFONT>(::SendMessageW(h, WM_GETFONT, 0, 0));
+  Bounds& b = bounds_[static_cast<size_t>(index)];
+  b.width = TextWidth(font, caption.c_str());
+  ::SetWindowPos(h, nullptr, 0, 0, b.width, b.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void DesignedControls::Layout() {

@@ -48,6 +48,8 @@ class DesignedControls {
   HFONT FormFont() const { return formFont_.get(); }
   double Scale() const { return scale_; }
   Panel& PanelAt(int index);
+  // Sets a control's caption; a label's width follows its text.
+  void SetCaption(int index, const std::wstring& caption);
 
  private:
   Bounds Scaled(const Bounds& b) const;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/window.h"
+#include "ui/application.h"
 
 namespace pinslate {
 

@@ -9,57 +9,49 @@
 
 namespace pinslate {
 
-template <typename T, typename Deleter, T Invalid>
+template <typename T, typename Traits>
 class UniqueHandle {
  public:
   UniqueHandle() = default;
   explicit UniqueHandle(T h) : h_(h) {}
-  UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, Invalid)) {}
+  UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, T{})) {}
   UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-    reset(std::exchange(o.h_, Invalid));
+    reset(std::exchange(o.h_, T{}));
     return *this;
   }
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
   ~UniqueHandle() { reset(); }
   T get() const { return h_; }
-  explicit operator bool() const { return h_ != Invalid; }
-  void reset(T h = Invalid) {
-    if (h_ != Invalid) Deleter{}(h_);
+  explicit operator bool() const { return Traits::Valid(h_); }
+  void reset(T h = T{}) {
+    if (Traits::Valid(h_)) Traits::Close(h_);
     h_ = h;
   }
-  T release() { return std::exchange(h_, Invalid); }
+  T release() { return std::exchange(h_, T{}); }
 
  private:
-  T h_ = Invalid;
+  T h_{};
 };
 
-struct CloseHandleDeleter {
-  void operator()(HANDLE h) const { ::CloseHandle(h); }
+template <typename T, auto CloseFn>
+struct NullInvalid {
+  static bool Valid(T h) { return h != nullptr; }
+  static void Close(T h) { CloseFn(h); }
 };
-struct RegKeyDeleter {
-  void operator()(HKEY h) const { ::RegCloseKey(h); }
+struct FileTraits {
+  static bool Valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { ::CloseHandle(h); }
 };
-struct IconDeleter {
-  void operator()(HICON h) const { ::DestroyIcon(h); }
-};
-struct MenuDeleter {
-  void operator()(HMENU h) const { ::DestroyMenu(h); }
-};
-struct GdiDeleter {
-  void operator()(HGDIOBJ h) const { ::DeleteObject(h); }
-};
-struct WindowDeleter {
-  void operator()(HWND h) const { ::DestroyWindow(h); }
-};
+inline void DeleteGdi(HGDIOBJ h) { ::DeleteObject(h); }
 
-using UniqueFile = UniqueHandle<HANDLE, CloseHandleDeleter, INVALID_HANDLE_VALUE>;
-using UniqueKernelHandle = UniqueHandle<HANDLE, CloseHandleDeleter, nullptr>;
-using UniqueKey = UniqueHandle<HKEY, RegKeyDeleter, nullptr>;
-using UniqueIcon = UniqueHandle<HICON, IconDeleter, nullptr>;
-using UniqueMenu = UniqueHandle<HMENU, MenuDeleter, nullptr>;
-using UniqueFont = UniqueHandle<HFONT, GdiDeleter, nullptr>;
-using UniqueWindow = UniqueHandle<HWND, WindowDeleter, nullptr>;
+using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
+using UniqueKernelHandle = UniqueHandle<HANDLE, FileTraits>;
+using UniqueKey = UniqueHandle<HKEY, NullInvalid<HKEY, ::RegCloseKey>>;
+using UniqueIcon = UniqueHandle<HICON, NullInvalid<HICON, ::DestroyIcon>>;
+using UniqueMenu = UniqueHandle<HMENU, NullInvalid<HMENU, ::DestroyMenu>>;
+using UniqueFont = UniqueHandle<HFONT, NullInvalid<HGDIOBJ, DeleteGdi>>;
+using UniqueWindow = UniqueHandle<HWND, NullInvalid<HWND, ::DestroyWindow>>;
 
 // The program's own texts are UTF-8 in the source; the wide API gets them as UTF-16.
 std::wstring Widen(std::string_view utf8);

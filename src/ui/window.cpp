@@ -1,5 +1,7 @@
 #include "ui/window.h"
 
+#include "ui/application.h"
+
 namespace pinslate {
 
 namespace {

@@ -35,23 +35,4 @@ class Window {
   WNDPROC oldProc_ = nullptr;
 };
 
-// Runs `f`, reporting any exception in the error box; true when it ran through.
-template <typename F>
-bool Guarded(F&& f);
-
 }  // namespace pinslate
-
-#include "ui/application.h"
-
-template <typename F>
-bool pinslate::Guarded(F&& f) {
-  try {
-    f();
-    return true;
-  } catch (const std::exception& e) {
-    Application::Instance().ShowException(e);
-  } catch (...) {
-    Application::Instance().ShowError(L"Unknown failure");
-  }
-  return false;
-}

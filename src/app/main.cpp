@@ -12,6 +12,19 @@
 using namespace pinslate;
 
 namespace {
+TForm1* g_form = nullptr;
+
+// A crash must not take the typed note with it: write it out before the process goes.
+LONG WINAPI SaveNoteOnCrash(EXCEPTION_POINTERS*) {
+  if (TForm1* form = std::exchange(g_form, nullptr)) {
+    try {
+      form->beenden();
+    } catch (...) {
+    }
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 WindowState StartupWindowState() {
   STARTUPINFOW si{};
   si.cb = sizeof(si);
@@ -47,10 +60,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     app.mainForm = &form1;
     app.keyPreview = [&form1](MSG& msg) { return form1.PreviewKey(msg); };
     instance.Publish(form1.Handle());
+    g_form = &form1;
+    ::SetUnhandledExceptionFilter(SaveNoteOnCrash);
     app.showMainFormOnRun = false;
     form1.windowState = StartupWindowState();
 
     app.Run();
+    form1.SaveIfChanged();
+    g_form = nullptr;
 
     // Termination: owned windows hidden, tooltips off, the window destroyed.
     app.keyPreview = nullptr;

@@ -154,6 +154,8 @@ void TForm1::LoadNote() {
     if (note.cutAtNul) keepOnSave_ = true;
     int end = Memo1.TextLength();
     Memo1.Select(end, end);
+    // What the editor holds is what the file holds.
+    unsaved_ = false;
     if (note.cutAtNul) Application::Instance().ShowError(FormatMessageText(Widen(texts::kNulInNote), name));
     return;
   }
@@ -167,6 +169,7 @@ void TForm1::beenden() {
   if (keepOnSave_ && NoteFileExists(name)) kept = KeepAside(name, NoteBasePath, NoteExtension);
   keepOnSave_ = false;
   WriteReplacing(name, text);
+  unsaved_ = false;
   if (!kept.empty()) Application::Instance().ShowNotice(FormatMessageText(Widen(texts::kKeptAside), kept));
 }
 
@@ -181,7 +184,10 @@ void TForm1::FormShow() { HideTaskbar(); }
 
 void TForm1::HideTaskbar() { ::ShowWindow(Application::Instance().Handle(), SW_HIDE); }
 
-void TForm1::Memo1Change() { RxTrayIcon1.SetIcon(RxTrayIcon1.Icons[Memo1.TextLength() > 0 ? 1 : 0]); }
+void TForm1::Memo1Change() {
+  unsaved_ = true;
+  RxTrayIcon1.SetIcon(RxTrayIcon1.Icons[Memo1.TextLength() > 0 ? 1 : 0]);
+}
 
 void TForm1::RestoreExecute() {
   auto& app = Application::Instance();
@@ -363,6 +369,10 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return Form::HandleMessage(msg, wp, lp);
   }
+}
+
+void TForm1::SaveIfChanged() {
+  if (unsaved_ && !NoteBasePath.empty()) Guarded([this] { beenden(); });
 }
 
 void TForm1::Terminate() {

@@ -38,6 +38,9 @@ class TForm1 : public Form {
   // Builds the window hidden, with its controls and components, then runs FormCreate.
   void Create();
   void Terminate();
+  // Writes the note if it changed since the last save (the end of a run must not drop keys
+  // that were still queued behind Exit).
+  void SaveIfChanged();
 
   // Handlers.
   void FormCreate();
@@ -94,6 +97,8 @@ class TForm1 : public Form {
   LeadByteTable leadBytes_{};
   // The note file on disk could not be loaded whole: keep its bytes before replacing it.
   bool keepOnSave_ = false;
+  // The note changed since it was last written.
+  bool unsaved_ = false;
 };
 
 }  // namespace pinslate

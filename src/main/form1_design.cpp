@@ -31,7 +31,7 @@ const FormDesign& Form1Design() {
 }
 
 const char* InformationText() {
-  return "Pinslate - a note in the notification area. Copyright (C) 2026 the Pinslate developers.\r\n"
+  return "Pinslate, Copyright (C) 2026 The Pinslate developers <pinslate@users.noreply>\r\n"
          "\r\n"
          "This program is free software; you can redistribute it and/or\r\n"
          "modify it under the terms of the GNU General Public License\r\n"

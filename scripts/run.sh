@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds Pinslate.exe and starts it under Wine: on $DISPLAY when there is one, otherwise on an
+# Xvfb display of its own. The Wine prefix build/run-prefix is kept between runs, so the note's
+# window position stays remembered; the note file lands beside the exe in build/win32/bin.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+ROOT=$PWD
+
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+
+bash scripts/deps.sh
+cmake --preset win32
+cmake --build --preset win32 -j "$jobs" --target Pinslate
+
+# shellcheck source=scripts/wine-env.sh
+source scripts/wine-env.sh
+wine_env_start "$ROOT/build/run-prefix" keep "${DISPLAY:-}"
+
+exe="$ROOT/build/win32/bin/Pinslate.exe"
+echo
+echo "Pinslate is running on display $DISPLAY (prefix $WINEPREFIX)."
+echo "Its icon is in Wine's \"Wine System Tray\" window at the top-left corner of the screen:"
+echo "left-click it to show or hide the note, right-click it for the menu (Exit ends Pinslate)."
+if [ -n "$WINE_ENV_XVFB_PID" ]; then
+  echo "No DISPLAY was set, so it runs on a virtual screen; look at it with e.g."
+  echo "  DISPLAY=$DISPLAY import -window root screen.png"
+fi
+echo "The note file is $(dirname "$exe")/Pinslate.txt. Ctrl+C here stops Pinslate."
+set +e
+wine "$exe"
+rc=$?
+set -e
+echo "Pinslate ended with exit code $rc."
+exit "$rc"

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the native logic tests (ASan/UBSan), the fuzz targets'
+# short runs, and the Win32 tests under Wine in a fresh prefix on an Xvfb display of their own.
+# Installs what it needs first (scripts/deps.sh). Exits non-zero when any stage fails.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+ROOT=$PWD
+
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+
+declare -a results=()
+failed=0
+started=$SECONDS
+
+record() { results+=("$(printf '%-8s %-6s %4ss' "$1" "$2" "$3")"); }
+
+# Runs a stage's commands in order; the first failing command fails the stage.
+stage() {
+  local name="$1"; shift
+  local t0=$SECONDS
+  echo
+  echo "==== $name ===="
+  if "$@"; then
+    record "$name" PASS $((SECONDS - t0))
+  else
+    record "$name" FAIL $((SECONDS - t0))
+    failed=1
+    return 1
+  fi
+}
+
+summary() {
+  echo
+  echo "==== summary ===="
+  local r
+  for r in "${results[@]}"; do echo "  $r"; done
+  echo "  total    $((SECONDS - started))s"
+  if [ "$failed" -ne 0 ]; then echo "RESULT: FAILED"; else echo "RESULT: ALL PASSED"; fi
+}
+
+native() {
+  cmake --preset native &&
+    cmake --build --preset native -j "$jobs" &&
+    ctest --preset native -j "$jobs"
+}
+
+fuzz() {
+  cmake --preset fuzz &&
+    cmake --build --preset fuzz -j "$jobs" &&
+    ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
+}
+
+# Tests that move the real pointer or keyboard, or depend on the foreground window, carry
+# RESOURCE_LOCK x_input (see cmake/wine_tests.cmake) and so never run alongside each other.
+win32() {
+  cmake --preset win32 &&
+    cmake --build --preset win32 -j "$jobs" &&
+    ctest --preset win32 -j "$jobs"
+}
+
+stage deps bash scripts/deps.sh || { summary; exit 1; }
+
+stage native native || true
+if [ -f tests/fuzz/CMakeLists.txt ]; then
+  stage fuzz fuzz || true
+else
+  record fuzz SKIP 0
+fi
+
+# shellcheck source=scripts/wine-env.sh
+source scripts/wine-env.sh
+if stage wine wine_env_start "$ROOT/build/wineprefix" fresh; then
+  stage win32 win32 || true
+else
+  record win32 SKIP 0
+fi
+
+summary
+exit "$failed"

@@ -1,0 +1,181 @@
+// Drives the real Pinslate.exe from another process in the same Wine prefix: a fresh folder and
+// executable name per test, the program's windows found by process id, messages delivered as the
+// shell and the user would deliver them, and what the user sees read back.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pinslate::e2e {
+
+using namespace std::chrono_literals;
+using Ms = std::chrono::milliseconds;
+
+// Control IDs of TForm1's children.
+namespace ctl {
+inline constexpr int Memo1 = 101;
+inline constexpr int Panel1 = 102;
+inline constexpr int Label1 = 103;  // child of Panel1
+inline constexpr int Memo2 = 109;
+inline constexpr int Button1 = 111;  // Button1..Button5 are children of Panel1
+inline constexpr int Button2 = 112;
+inline constexpr int Button3 = 113;
+inline constexpr int Button4 = 114;
+inline constexpr int Button5 = 115;
+}  // namespace ctl
+
+// The tray icon's callback: message, icon id; lParam carries the mouse message.
+inline constexpr UINT kTrayMessage = WM_APP + 1;
+inline constexpr WPARAM kTrayIconId = 1;
+
+// ---- text, paths, waiting ----
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view wide);  // UTF-8, for failure messages
+std::wstring PinslateExe();                  // Windows path of the built program
+std::wstring CurrentTestName();              // "Suite_Test", safe as a file name
+// Polls cond every step until it holds or timeout passes; pumps this thread's messages meanwhile.
+bool WaitUntil(const std::function<bool()>& cond, Ms timeout, Ms step = 10ms);
+
+// ---- files, bytes exactly as stored ----
+void WriteBytes(const std::wstring& path, std::string_view bytes);
+std::optional<std::string> ReadBytes(const std::wstring& path);  // nullopt when it cannot be opened
+bool FileExists(const std::wstring& path);
+std::vector<std::wstring> ListFolder(const std::wstring& dir);  // names, sorted
+void DeleteTree(const std::wstring& path);
+
+// ---- registry under HKEY_CURRENT_USER; key is e.g. L"Software\\Name\\TForm1" ----
+bool RegKeyExists(const std::wstring& key);
+std::optional<std::wstring> RegReadString(const std::wstring& key, const std::wstring& value);
+std::vector<std::wstring> RegValueNames(const std::wstring& key);  // in the registry's order
+void RegWrite(const std::wstring& key, const std::wstring& value, DWORD type, std::string_view data);
+void RegWriteString(const std::wstring& key, const std::wstring& value, std::wstring_view text);
+void RegDeleteTree(const std::wstring& key);
+
+// A folder and an executable name of its own for one test case, so its note file and its registry
+// key HKCU\Software\<name> are its own. The folder is kept when the test failed, for inspection.
+class Sandbox {
+ public:
+  Sandbox();  // named after the running test
+  explicit Sandbox(std::wstring name);
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::wstring& Name() const { return name_; }
+  const std::wstring& Dir() const { return dir_; }  // ends in a backslash
+  std::wstring Exe() const { return dir_ + name_ + L".exe"; }
+  std::wstring Path(std::wstring_view file) const { return dir_ + std::wstring(file); }
+  std::wstring NotePath() const { return Path(L"Pinslate.txt"); }
+  std::wstring AppKey() const { return L"Software\\" + name_; }
+  std::wstring FormKey() const { return AppKey() + L"\\TForm1"; }
+
+  void Write(std::wstring_view file, std::string_view bytes) const;
+  std::optional<std::string> Read(std::wstring_view file) const;
+  void WriteNote(std::string_view bytes) const { Write(L"Pinslate.txt", bytes); }
+  std::optional<std::string> Note() const { return Read(L"Pinslate.txt"); }
+  std::vector<std::wstring> Files() const { return ListFolder(dir_); }
+
+ private:
+  std::wstring name_;
+  std::wstring dir_;
+};
+
+// ---- windows of any process ----
+std::wstring ClassOf(HWND w);
+std::wstring CaptionOf(HWND w);  // GetWindowText: fine for top-level windows and buttons
+std::string TextOf(HWND w);      // WM_GETTEXT, ANSI bytes exactly (edits of another process too)
+std::wstring WideTextOf(HWND w);
+std::vector<HWND> TopLevelWindowsOf(DWORD pid);  // message-only windows included
+HWND FindTopLevel(DWORD pid, std::wstring_view cls, std::optional<std::wstring_view> caption = {});
+HWND ChildById(HWND parent, int id);  // searches the whole subtree
+RECT RectOf(HWND w);                  // screen coordinates
+LONG StyleOf(HWND w);
+LONG ExStyleOf(HWND w);
+GUITHREADINFO GuiInfoOf(HWND w);  // of the thread that owns w
+HWND FocusOf(HWND w);             // focused window of w's thread
+HWND Foreground();
+
+// ---- real input through SendInput (reaches the foreground window's focused control) ----
+enum Mod : unsigned { kNone = 0, kShift = 1, kCtrl = 2, kAlt = 4 };
+void PressKey(WORD vk, unsigned mods = kNone);
+void Type(std::wstring_view text);  // "\n" presses Enter
+
+// ---- messages sent to the program ----
+// A message is sent asynchronously (SendMessageCallback), as the shell sends the tray callback.
+// Its delivery settles when the handler returns (Handled, with the answer), when the handler
+// opens a modal window (an error box or a pop-up menu: Blocked), or when the program ends.
+enum class Outcome { Handled, Blocked, Exited, TimedOut };
+struct Delivery {
+  Outcome outcome = Outcome::TimedOut;
+  std::optional<LRESULT> answer;
+  ULONG_PTR token = 0;
+};
+const char* ToString(Outcome o);
+
+struct LogOffAnswers {
+  std::vector<Delivery> queries;  // WM_QUERYENDSESSION, one per top-level window
+  bool ended = false;             // WM_ENDSESSION said "ending" (every query answered TRUE)
+};
+
+class Program {
+ public:
+  // Starts exe without waiting; wShowWindow = show, with STARTF_USESHOWWINDOW.
+  static Program Launch(const std::wstring& exe, int show = SW_SHOWNORMAL);
+  // Launches the sandbox's exe and waits until its tray window exists (a failure otherwise).
+  static Program Start(const Sandbox& box, int show = SW_SHOWNORMAL);
+
+  Program(Program&& other) noexcept;
+  Program& operator=(Program&&) = delete;
+  ~Program();  // a program still running is terminated
+
+  bool WaitStarted(Ms timeout = 10s);  // input idle, then the tray window exists
+  DWORD Pid() const { return pi_.dwProcessId; }
+  bool Running() const;
+
+  std::vector<HWND> Windows() const { return TopLevelWindowsOf(Pid()); }
+  HWND Main() const;  // "TForm1", caption "Pinslate"
+  HWND App() const;   // "TApplication", caption "Pinslate"
+  HWND Tray() const;  // "PinslateTray"
+  HWND Control(int id) const;
+  std::string MemoText() const { return TextOf(Control(ctl::Memo1)); }
+
+  Delivery Deliver(HWND w, UINT msg, WPARAM wp, LPARAM lp, Ms timeout = 5s);
+  Delivery Settle(Delivery d, Ms timeout = 5s);  // waits on for a Blocked delivery
+
+  Delivery ClickButton(int id) { return Deliver(Control(id), BM_CLICK, 0, 0); }
+  Delivery TrayMessage(UINT mouseMsg) { return Deliver(Tray(), kTrayMessage, kTrayIconId, mouseMsg); }
+  Delivery TrayClick();        // WM_LBUTTONDOWN, WM_LBUTTONUP
+  Delivery TrayDoubleClick();  // DOWN, UP, DBLCLK, UP
+  Delivery TrayRightClick();   // WM_RBUTTONDOWN, WM_RBUTTONUP
+  Delivery Close() { return Deliver(Main(), WM_CLOSE, 0, 0); }
+  LogOffAnswers LogOff();
+
+  HWND PopupMenu() const;  // visible "#32768" of the program, or null
+  HWND WaitPopupMenu(Ms timeout = 3s) const;
+  // Chooses an item of the open pop-up menu by its access key (e.g. 'x' for "E&xit").
+  bool ChooseMenuItem(wchar_t accessKey, Ms timeout = 3s);
+  bool CloseMenu(Ms timeout = 3s);  // Esc
+
+  // The error box: a dialog of the program with caption "Pinslate".
+  HWND ErrorBox() const;
+  // Waits for the box, reads its text, checks its single OK button and presses it.
+  std::optional<std::wstring> WaitErrorBox(Ms timeout = 5s);
+  std::wstring ExpectErrorBox(std::wstring_view text, Ms timeout = 5s);
+  void ExpectNoErrorBox(Ms watch = 300ms);
+
+  // Exit code; on timeout the program is terminated and the test fails.
+  std::optional<DWORD> WaitExit(Ms timeout = 15s);
+
+ private:
+  explicit Program(const PROCESS_INFORMATION& pi) : pi_(pi) {}
+  bool Modal() const;  // a modal window of ours is open
+  PROCESS_INFORMATION pi_{};
+};
+
+}  // namespace pinslate::e2e

@@ -1,0 +1,44 @@
+// Start-up and the close request: what the user sees and what is left on disk.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace pinslate::e2e {
+namespace {
+
+TEST(Spine, StartsWithOnlyTheTrayIcon) {
+  Sandbox box;
+  Program p = Program::Start(box);
+  ASSERT_NE(p.Tray(), nullptr);
+  HWND main = p.Main();
+  HWND app = p.App();
+  ASSERT_NE(main, nullptr) << "no TForm1 window";
+  ASSERT_NE(app, nullptr) << "no TApplication window";
+  EXPECT_FALSE(IsWindowVisible(main));
+  EXPECT_FALSE(IsWindowVisible(app));
+  p.ExpectNoErrorBox();
+  EXPECT_EQ(p.MemoText(), "");
+  EXPECT_FALSE(box.Note().has_value()) << "the start alone must not write the note file";
+}
+
+TEST(Spine, CloseRequestWritesAnEmptyNoteAndEnds) {
+  Sandbox box;
+  Program p = Program::Start(box);
+  EXPECT_NE(p.Close().outcome, Outcome::Blocked);
+  p.ExpectNoErrorBox(0ms);
+  EXPECT_EQ(p.WaitExit(), 0u);
+  EXPECT_EQ(box.Note(), std::optional<std::string>(""));
+}
+
+TEST(Spine, CloseRequestWritesTheLoadedNoteWithCrLf) {
+  Sandbox box;
+  box.WriteNote("a\nb");
+  Program p = Program::Start(box);
+  EXPECT_EQ(p.MemoText(), "a\r\nb");
+  EXPECT_NE(p.Close().outcome, Outcome::Blocked);
+  EXPECT_EQ(p.WaitExit(), 0u);
+  EXPECT_EQ(box.Note(), std::optional<std::string>("a\r\nb"));
+}
+
+}  // namespace
+}  // namespace pinslate::e2e

@@ -1,0 +1,212 @@
+#include "tray/form_placement.h"
+
+#include <cwchar>
+#include <utility>
+
+#include "app/paths.h"
+#include "app/texts.h"
+#include "tray/position_text.h"
+#include "ui/application.h"
+#include "ui/form.h"
+#include "ui/win.h"
+
+namespace pinslate {
+
+namespace {
+
+std::wstring Message(const char* pattern, std::wstring_view arg) { return FormatMessageText(Widen(pattern), arg); }
+
+int ScreenPixelsPerInch() {
+  HDC dc = ::GetDC(nullptr);
+  int value = ::GetDeviceCaps(dc, LOGPIXELSY);
+  ::ReleaseDC(nullptr, dc);
+  return value;
+}
+
+// "(800x600)": the primary screen's size, so each resolution keeps its own copy.
+std::wstring ResolutionSuffix() {
+  return L"(" + std::to_wstring(::GetSystemMetrics(SM_CXSCREEN)) + L"x" +
+         std::to_wstring(::GetSystemMetrics(SM_CYSCREEN)) + L")";
+}
+
+// Opens the key with full access, creating it when missing; empty when neither works.
+UniqueKey OpenMainKey(const std::wstring& keyName) {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+    return {};
+  return UniqueKey(key);
+}
+
+UniqueKey OpenForReading(HKEY key) {
+  HKEY sub = nullptr;
+  if (!key || ::RegOpenKeyExW(key, FormPlacement::kSubkey, 0, KEY_READ, &sub) != ERROR_SUCCESS) return {};
+  return UniqueKey(sub);
+}
+
+// A missing value (or subkey) reads as empty, which every reader takes as "use the fallback".
+std::wstring ReadText(HKEY sub, const std::wstring& name) {
+  DWORD type = 0, size = 0;
+  if (!sub || ::RegQueryValueExW(sub, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
+  if (type != REG_SZ && type != REG_EXPAND_SZ) throw Error(Message(texts::kBadDataType, name));
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  DWORD got = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  if (::RegQueryValueExW(sub, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got) !=
+      ERROR_SUCCESS)
+    throw Error(Message(texts::kReadFailed, name));
+  text.resize(::wcsnlen(text.c_str(), got / sizeof(wchar_t)));
+  return text;
+}
+
+int ReadIntegerValue(HKEY sub, const std::wstring& name, int fallback) {
+  return ReadInteger(ToUtf8(ReadText(sub, name)), fallback);
+}
+
+// The copy for the current resolution first, then the one every save writes.
+std::string ReadPositionValue(HKEY sub, const std::wstring& name) {
+  std::wstring text = ReadText(sub, name + ResolutionSuffix());
+  if (text.empty()) text = ReadText(sub, name);
+  return ToUtf8(text);
+}
+
+void WriteText(HKEY key, const std::wstring& name, const std::wstring& text) {
+  HKEY raw = nullptr;
+  if (::RegCreateKeyExW(key, FormPlacement::kSubkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr) !=
+      ERROR_SUCCESS)
+    throw Error(Message(texts::kCreateKeyFailed, FormPlacement::kSubkey));
+  UniqueKey sub(raw);
+  const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+  if (::RegSetValueExW(sub.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes) !=
+      ERROR_SUCCESS)
+    throw Error(Message(texts::kWriteFailed, name));
+}
+
+// The placement as the system reports it, marked hidden when the window is, so that handing
+// it back never shows the window.
+WINDOWPLACEMENT CurrentPlacement(HWND hwnd) {
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
+  ::GetWindowPlacement(hwnd, &wp);
+  if (!::IsWindowVisible(hwnd)) wp.showCmd = SW_HIDE;
+  return wp;
+}
+
+void ApplyStored(HKEY sub, HWND hwnd, int pixelsPerInch) {
+  WINDOWPLACEMENT wp = CurrentPlacement(hwnd);
+  wp.flags = static_cast<UINT>(ReadIntegerValue(sub, L"Flags", static_cast<int>(wp.flags)));
+  bool found = false;
+  if (std::string text = ReadPositionValue(sub, L"MinMaxPos"); !text.empty()) {
+    auto v = ReadPositionText(text, {0, 0, 0, 0});
+    wp.ptMinPosition = {v[0], v[1]};
+    wp.ptMaxPosition = {v[2], v[3]};
+    found = true;
+  }
+  if (std::string text = ReadPositionValue(sub, L"NormPos"); !text.empty()) {
+    RECT now{};
+    ::GetWindowRect(hwnd, &now);
+    auto v = ReadPositionText(text, {now.left, now.top, now.right, now.bottom});
+    wp.rcNormalPosition = {v[0], v[1], v[2], v[3]};
+    found = true;
+  }
+  // Positions stored at another pixel density would put the window at the wrong size.
+  if (ReadIntegerValue(sub, L"PixelsPerInch", pixelsPerInch) != pixelsPerInch) found = false;
+  if (found && wp.rcNormalPosition.right > wp.rcNormalPosition.left) ::SetWindowPlacement(hwnd, &wp);
+}
+
+// A maximised window keeps its frame off screen, so the next save stores that position.
+void ResetMaximizedPosition(HWND hwnd) {
+  WINDOWPLACEMENT wp = CurrentPlacement(hwnd);
+  wp.ptMaxPosition = {-::GetSystemMetrics(SM_CXFRAME), -::GetSystemMetrics(SM_CYFRAME)};
+  ::SetWindowPlacement(hwnd, &wp);
+}
+
+}  // namespace
+
+FormPlacement::FormPlacement(Form& form) : FormPlacement(form, L"Software\\" + ExecutableBaseName()) {}
+
+FormPlacement::FormPlacement(Form& form, std::wstring keyName)
+    : onError([](const std::wstring& message) { Application::Instance().ShowError(message); }),
+      form_(form),
+      keyName_(std::move(keyName)),
+      pixelsPerInch_(ScreenPixelsPerInch()) {}
+
+void FormPlacement::Attach() {
+  form_.OnShow = [this, before = std::move(form_.OnShow)] {
+    Reported(&FormPlacement::RestorePass);
+    if (before) before();
+  };
+  form_.OnCloseQuery = [this, before = std::move(form_.OnCloseQuery)](bool& canClose) {
+    if (before) before(canClose);
+    if (canClose) Reported(&FormPlacement::SavePass);
+  };
+  form_.OnDestroy = [this, before = std::move(form_.OnDestroy)] {
+    if (!saved_) DestroyingSave();
+    if (before) before();
+  };
+}
+
+void FormPlacement::DestroyingSave() {
+  destroying_ = true;
+  Reported(&FormPlacement::SavePass);
+  destroying_ = false;
+}
+
+void FormPlacement::Reported(void (FormPlacement::*pass)()) {
+  try {
+    (this->*pass)();
+  } catch (const Error& e) {
+    onError(e.message());
+  } catch (const std::exception& e) {
+    onError(Widen(e.what()));
+  }
+}
+
+void FormPlacement::RestorePass() {
+  saved_ = false;
+  HWND hwnd = form_.Handle();
+  {
+    UniqueKey key = OpenMainKey(keyName_);
+    UniqueKey sub = OpenForReading(key.get());
+    if (ReadIntegerValue(sub.get(), L"FormVersion", 0) >= kVersion) ApplyStored(sub.get(), hwnd, pixelsPerInch_);
+    restored_ = true;
+  }
+  ResetMaximizedPosition(hwnd);
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> FormPlacement::ValuesToSave() const {
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
+  ::GetWindowPlacement(form_.Handle(), &wp);
+  // Hidden through the tray, the application is minimised as a whole.
+  Application& app = Application::Instance();
+  if (app.mainForm == &form_ && app.IsMinimized()) wp.showCmd = SW_SHOWMINIMIZED;
+
+  const std::wstring suffix = ResolutionSuffix();
+  const RECT& r = wp.rcNormalPosition;
+  const std::wstring minMax =
+      Widen(FormatPositionText({wp.ptMinPosition.x, wp.ptMinPosition.y, wp.ptMaxPosition.x, wp.ptMaxPosition.y}));
+  const std::wstring normal = Widen(FormatPositionText({r.left, r.top, r.right, r.bottom}));
+  return {
+      {L"FormVersion", std::to_wstring(kVersion)},
+      {L"Flags", std::to_wstring(wp.flags)},
+      {L"ShowCmd", std::to_wstring(wp.showCmd)},
+      {L"PixelsPerInch", std::to_wstring(pixelsPerInch_)},
+      {L"MinMaxPos" + suffix, minMax},
+      {L"MinMaxPos", minMax},
+      {L"NormPos" + suffix, normal},
+      {L"NormPos", normal},
+      {L"Visible", destroying_ ? L"1" : L"0"},
+  };
+}
+
+void FormPlacement::SavePass() {
+  // A run that never showed the window leaves the registry untouched.
+  if (!restored_) return;
+  UniqueKey key = OpenMainKey(keyName_);
+  if (!key) throw Error(Message(texts::kCreateKeyFailed, keyName_));
+  // Values written before a failing one stay.
+  for (const auto& [name, text] : ValuesToSave()) WriteText(key.get(), name, text);
+  saved_ = true;
+}
+
+}  // namespace pinslate

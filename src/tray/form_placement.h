@@ -1,0 +1,56 @@
+#pragma once
+// Remembers the main window's position and size in the registry from one run to the next:
+// applied at every show, stored on a close request and when the window is destroyed.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pinslate {
+
+class Form;
+
+class FormPlacement {
+ public:
+  // A stored "FormVersion" below this blocks restoring; saves write it.
+  static constexpr int kVersion = 0;
+  static constexpr wchar_t kSubkey[] = L"TForm1";
+
+  // The key under HKEY_CURRENT_USER is "Software\" plus the executable's base name.
+  explicit FormPlacement(Form& form);
+  FormPlacement(Form& form, std::wstring keyName);
+
+  // Takes over the form's OnShow, OnCloseQuery and OnDestroy; the handlers assigned before
+  // keep running around the passes.
+  void Attach();
+
+  // Both throw Error with the registry message; the caller reports it.
+  void RestorePass();
+  void SavePass();
+
+  // Name and text of every value a save writes, in the order it writes them.
+  std::vector<std::pair<std::wstring, std::wstring>> ValuesToSave() const;
+
+  bool Restored() const { return restored_; }
+  bool Saved() const { return saved_; }
+  bool Destroying() const { return destroying_; }
+  const std::wstring& KeyName() const { return keyName_; }
+  int PixelsPerInch() const { return pixelsPerInch_; }
+
+  // Where a failed pass is reported; the error box unless replaced.
+  std::function<void(const std::wstring&)> onError;
+
+ private:
+  // Runs a pass; a failure goes to onError and stops nothing else.
+  void Reported(void (FormPlacement::*pass)());
+  void DestroyingSave();
+
+  Form& form_;
+  std::wstring keyName_;
+  int pixelsPerInch_ = 0;
+  bool restored_ = false;
+  bool saved_ = false;
+  bool destroying_ = false;
+};
+
+}  // namespace pinslate

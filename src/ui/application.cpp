@@ -67,9 +67,15 @@ void Application::ShowException(const std::exception& e) {
   }
 }
 
-void Application::ShowError(const std::wstring& message) { ShowBox(WithFullStop(message), MB_ICONERROR); }
+void Application::ShowError(const std::wstring& message) {
+  if (onShowError) return onShowError(WithFullStop(message));
+  ShowBox(WithFullStop(message), MB_ICONERROR);
+}
 
-void Application::ShowNotice(const std::wstring& message) { ShowBox(message, MB_ICONINFORMATION); }
+void Application::ShowNotice(const std::wstring& message) {
+  if (onShowError) return onShowError(message);
+  ShowBox(message, MB_ICONINFORMATION);
+}
 
 namespace {
 struct DisabledWindows {

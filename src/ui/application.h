@@ -24,6 +24,8 @@ class Application : public Window {
 
   // Offered every key message before it is translated; true when it was used up.
   std::function<bool(MSG&)> keyPreview;
+  // Replaces the error box (in-process tests watch failures through it).
+  std::function<void(const std::wstring&)> onShowError;
   // Raised when the system announces changed settings.
   std::function<void()> onSettingChange;
 

@@ -8,6 +8,7 @@
 # The user's own ~/.wine is never touched: WINEPREFIX is exported before the first wine command.
 
 WINE_ENV_XVFB_PID=""
+WINE_ENV_KEEPER_PID=""
 
 wine_env_log() { echo "[wine-env] $*" >&2; }
 
@@ -48,7 +49,25 @@ wine_env_start_xvfb() {
   return 1
 }
 
+# Wine's desktop process (explorer) quits once no program is left, and starting it again makes
+# the next program's first window wait 10 s for a service. A console program that waits on a
+# pipe we hold open keeps the desktop alive for the whole run.
+wine_env_start_keeper() {
+  local fifo="$WINEPREFIX/keeper.fifo"
+  rm -f "$fifo"
+  mkfifo "$fifo" || return 1
+  wine cmd /c "set /p x=" <"$fifo" >/dev/null 2>&1 &
+  WINE_ENV_KEEPER_PID=$!
+  exec 9>"$fifo"
+}
+
 wine_env_stop() {
+  if [ -n "$WINE_ENV_KEEPER_PID" ]; then
+    exec 9>&- || true
+    kill "$WINE_ENV_KEEPER_PID" 2>/dev/null || true
+    wait "$WINE_ENV_KEEPER_PID" 2>/dev/null || true
+    WINE_ENV_KEEPER_PID=""
+  fi
   if [ -n "${WINEPREFIX:-}" ] && [ -d "${WINEPREFIX}" ]; then
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
@@ -99,5 +118,6 @@ wine_env_start() {
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || return 1
   # A crash is reported on stderr rather than in a dialog nobody can close.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || return 1
+  wine_env_start_keeper || { wine_env_log "cannot start the desktop keeper"; return 1; }
   wine_env_log "ready: WINEPREFIX=$WINEPREFIX DISPLAY=$DISPLAY"
 }

@@ -164,13 +164,15 @@ void TForm1::LoadNote() {
 
 void TForm1::beenden() {
   std::wstring name = NoteFileName();
-  std::string text = Memo1.Text();
-  std::wstring kept;
-  if (keepOnSave_ && NoteFileExists(name)) kept = KeepAside(name, NoteBasePath, NoteExtension);
+  if (keepOnSave_ && NoteFileExists(name)) {
+    std::wstring kept = KeepAside(name, NoteBasePath, NoteExtension);
+    keepOnSave_ = false;
+    // Told now, not after the write: a failing write must not hide where the old bytes went.
+    Application::Instance().ShowNotice(FormatMessageText(Widen(texts::kKeptAside), kept));
+  }
   keepOnSave_ = false;
-  WriteReplacing(name, text);
+  WriteReplacing(name, Memo1.Text());
   unsaved_ = false;
-  if (!kept.empty()) Application::Instance().ShowNotice(FormatMessageText(Widen(texts::kKeptAside), kept));
 }
 
 void TForm1::FormClose(CloseAction&) { beenden(); }

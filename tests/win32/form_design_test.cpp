@@ -1,0 +1,651 @@
+// The note window built in this process and checked by what Windows reports about it: places
+// before and after a resize, styles, fonts, colours, stacking, texts, tooltips, menus, and the
+// enabled states of the edit actions.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/paths.h"
+#include "main/form1.h"
+#include "tray/form_placement.h"
+#include "ui/application.h"
+#include "ui/design.h"
+
+namespace pinslate {
+namespace {
+
+// A rectangle in its parent's client coordinates.
+struct Place {
+  int left, top, width, height;
+  bool operator==(const Place&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Place& p) {
+  return os << p.left << ',' << p.top << ' ' << p.width << 'x' << p.height;
+}
+
+Place PlaceOf(HWND h) {
+  RECT r;
+  ::GetWindowRect(h, &r);
+  ::MapWindowPoints(HWND_DESKTOP, ::GetParent(h), reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+Place ScreenPlaceOf(HWND h) {
+  RECT r;
+  ::GetWindowRect(h, &r);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+SIZE ClientSize(HWND h) {
+  RECT r;
+  ::GetClientRect(h, &r);
+  return {r.right, r.bottom};
+}
+
+void Pump() {
+  MSG msg;
+  for (int round = 0; round < 3; ++round) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    ::Sleep(5);
+  }
+}
+
+std::wstring TextOf(HWND h) {
+  wchar_t buffer[256] = {};
+  ::GetWindowTextW(h, buffer, 256);
+  return buffer;
+}
+
+int ScreenPixelsPerInch() {
+  HDC dc = ::GetDC(nullptr);
+  int ppi = ::GetDeviceCaps(dc, LOGPIXELSY);
+  ::ReleaseDC(nullptr, dc);
+  return ppi;
+}
+
+UniqueFont DesignFont(int height) {
+  return UniqueFont(::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
+}
+
+SIZE TextExtent(HFONT font, const std::wstring& text) {
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  return size;
+}
+
+// The window's font and the factor the design is scaled by: the height of "0" in that font
+// against the 13 pixels the design was drawn with.
+struct Metrics {
+  explicit Metrics(int designFontHeight) : font(DesignFont(::MulDiv(designFontHeight, ScreenPixelsPerInch(), 96))) {
+    int zero = TextExtent(font.get(), L"0").cy;
+    scale = zero == 13 ? 1.0 : zero / 13.0;
+  }
+  int Scaled(int v) const { return static_cast<int>(std::lround(v * scale)); }
+  UniqueFont font;
+  double scale = 1.0;
+};
+
+constexpr int kDesignWidth = 483;  // the design's client width, which the bar and views had
+constexpr int kBarHeight = 19;
+
+enum class Rule {
+  Fill,       // the views: the client area above the bar
+  Bottom,     // the bar: full width along the bottom
+  Left,       // keeps its designed place
+  Right,      // keeps its designed distance to the bar's right edge
+  LeftText,   // the label: designed place, width of its text
+};
+
+struct DesignedControl {
+  const char* name;
+  int id;
+  int parentId;  // 0: the window
+  Place design;
+  Rule rule;
+};
+
+constexpr DesignedControl kDesign[] = {
+    {"Memo1", kMemo1Id, 0, {0, 0, 483, 293}, Rule::Fill},
+    {"Panel1", kPanel1Id, 0, {0, 293, 483, 19}, Rule::Bottom},
+    {"Label1", kLabel1Id, kPanel1Id, {200, 2, 38, 13}, Rule::LeftText},
+    {"Button1", kButton1Id, kPanel1Id, {449, 1, 33, 17}, Rule::Right},
+    {"Button2", kButton2Id, kPanel1Id, {0, 1, 65, 17}, Rule::Left},
+    {"Button3", kButton3Id, kPanel1Id, {413, 1, 35, 17}, Rule::Right},
+    {"Button4", kButton4Id, kPanel1Id, {65, 1, 41, 17}, Rule::Left},
+    {"Button5", kButton5Id, kPanel1Id, {106, 1, 88, 17}, Rule::Left},
+    {"Memo2", kMemo2Id, 0, {0, 0, 483, 293}, Rule::Fill},
+};
+
+HWND Find(HWND form, int id) {
+  HWND h = ::GetDlgItem(form, id);
+  return h ? h : ::GetDlgItem(::GetDlgItem(form, kPanel1Id), id);
+}
+
+Place Expected(const DesignedControl& c, HWND control, const Metrics& m) {
+  SIZE parent = ClientSize(::GetParent(control));
+  const Place& d = c.design;
+  switch (c.rule) {
+    case Rule::Fill: return {0, 0, parent.cx, parent.cy - m.Scaled(kBarHeight)};
+    case Rule::Bottom: return {0, parent.cy - m.Scaled(kBarHeight), parent.cx, m.Scaled(kBarHeight)};
+    case Rule::Left: break;
+    case Rule::Right:
+      return {m.Scaled(d.left) + parent.cx - m.Scaled(kDesignWidth), m.Scaled(d.top), m.Scaled(d.width),
+              m.Scaled(d.height)};
+    case Rule::LeftText:
+      return {m.Scaled(d.left), m.Scaled(d.top), static_cast<int>(TextExtent(m.font.get(), TextOf(control)).cx),
+              m.Scaled(d.height)};
+  }
+  return {m.Scaled(d.left), m.Scaled(d.top), m.Scaled(d.width), m.Scaled(d.height)};
+}
+
+void ExpectDesignedPlaces(HWND form, const Metrics& m) {
+  for (const auto& c : kDesign) {
+    HWND h = Find(form, c.id);
+    ASSERT_NE(h, nullptr) << c.name;
+    EXPECT_EQ(PlaceOf(h), Expected(c, h, m)) << c.name;
+  }
+}
+
+// A real TForm1 with no note file and no stored place; shown by the tray's toggle.
+class NoteWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&icc);
+    auto& app = Application::Instance();
+    if (!app.Handle()) app.Initialize();
+    app.SetTitle(L"Pinslate");
+  }
+
+  void SetUp() override {
+    auto& app = Application::Instance();
+    app.onShowError = [this](const std::wstring& message) { errors_.push_back(message); };
+    ::DeleteFileW((ExecutableFolder() + L"Pinslate.txt").c_str());
+    form_ = std::make_unique<TForm1>();
+    form_->Create();
+    key_ = form_->FormPlacement1->KeyName();
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
+    app.mainForm = form_.get();
+    Pump();
+  }
+
+  void TearDown() override {
+    auto& app = Application::Instance();
+    form_->Terminate();
+    form_.reset();
+    Pump();
+    app.mainForm = nullptr;
+    app.onShowError = nullptr;
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
+    EXPECT_TRUE(errors_.empty()) << "error box: " << ToUtf8(errors_.empty() ? L"" : errors_.front());
+  }
+
+  void ShowWindowOnce() {
+    form_->RestoreExecute();
+    Pump();
+  }
+
+  HWND Form() const { return form_->Handle(); }
+  HWND Control(int id) const { return Find(Form(), id); }
+
+  std::unique_ptr<TForm1> form_;
+  std::wstring key_;
+  std::vector<std::wstring> errors_;
+};
+
+// Showing the window takes the foreground from whatever else runs on the display.
+class NoteWindowXInput : public NoteWindow {};
+
+TEST_F(NoteWindowXInput, FirstShowStandsAtTheDesignedPlaceWithTheDesignedLayout) {
+  EXPECT_FALSE(::IsWindowVisible(Form())) << "hidden until the toggle shows it";
+  ShowWindowOnce();
+  ASSERT_TRUE(::IsWindowVisible(Form()));
+  EXPECT_EQ(ScreenPlaceOf(Form()), (Place{257, 239, 491, 339}));
+  ExpectDesignedPlaces(Form(), Metrics(-11));
+  EXPECT_TRUE(::IsWindowVisible(Control(kMemo1Id)));
+  EXPECT_FALSE(::IsWindowVisible(Control(kMemo2Id)));
+}
+
+TEST_F(NoteWindowXInput, ResizeMovesOnlyTheRightHandButtonsAndGrowsBothViews) {
+  ShowWindowOnce();
+  struct Move {
+    int id;
+    Place delta;  // change of left, top, width, height within the parent
+  };
+  const Move kMoves[] = {
+      {kMemo1Id, {0, 0, 100, 100}},   {kMemo2Id, {0, 0, 100, 100}},   {kPanel1Id, {0, 100, 100, 0}},
+      {kButton1Id, {100, 0, 0, 0}},   {kButton3Id, {100, 0, 0, 0}},   {kButton2Id, {0, 0, 0, 0}},
+      {kButton4Id, {0, 0, 0, 0}},     {kButton5Id, {0, 0, 0, 0}},     {kLabel1Id, {0, 0, 0, 0}},
+  };
+  std::vector<Place> before;
+  for (const auto& m : kMoves) before.push_back(PlaceOf(Control(m.id)));
+
+  ::SetWindowPos(Form(), nullptr, 0, 0, 491 + 100, 339 + 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+
+  ASSERT_EQ(ScreenPlaceOf(Form()), (Place{257, 239, 591, 439}));
+  for (size_t i = 0; i < std::size(kMoves); ++i) {
+    const Place& b = before[i];
+    const Place& d = kMoves[i].delta;
+    EXPECT_EQ(PlaceOf(Control(kMoves[i].id)),
+              (Place{b.left + d.left, b.top + d.top, b.width + d.width, b.height + d.height}))
+        << "control " << kMoves[i].id;
+  }
+  ExpectDesignedPlaces(Form(), Metrics(-11));
+
+  // The information view, hidden during the resize, covers the same area when shown.
+  form_->Button3Click();
+  Pump();
+  EXPECT_EQ(PlaceOf(Control(kMemo2Id)), PlaceOf(Control(kMemo1Id)));
+}
+
+TEST_F(NoteWindowXInput, FrameIsAStayOnTopToolWindowWithoutSystemMenu) {
+  ShowWindowOnce();
+  wchar_t className[64] = {};
+  ::GetClassNameW(Form(), className, 64);
+  EXPECT_STREQ(className, L"TForm1");
+  EXPECT_EQ(TextOf(Form()), L"Pinslate");
+  LONG style = ::GetWindowLongW(Form(), GWL_STYLE);
+  LONG exStyle = ::GetWindowLongW(Form(), GWL_EXSTYLE);
+  EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+  EXPECT_TRUE(style & WS_THICKFRAME);
+  EXPECT_FALSE(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+  EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
+  EXPECT_EQ(::GetWindow(Form(), GW_OWNER), Application::Instance().Handle());
+}
+
+TEST_F(NoteWindow, ControlsHaveTheirDesignedStylesAndCaptions) {
+  constexpr LONG kMemo = ES_MULTILINE | WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL | WS_TABSTOP;
+  struct Styles {
+    int id;
+    LONG has, hasNot;
+    const wchar_t* caption;  // nullptr: not checked
+  };
+  const Styles kStyles[] = {
+      {kMemo1Id, kMemo | ES_WANTRETURN | WS_VISIBLE, ES_READONLY | WS_BORDER, nullptr},
+      {kMemo2Id, kMemo | ES_READONLY, WS_VISIBLE | WS_BORDER, nullptr},
+      {kPanel1Id, WS_VISIBLE, WS_TABSTOP | WS_BORDER, L""},
+      {kLabel1Id, WS_VISIBLE, WS_TABSTOP, L"Version 1.1"},
+      {kButton1Id, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&OK"},
+      {kButton2Id, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Timestamp"},
+      {kButton3Id, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Info"},
+      {kButton4Id, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Clear"},
+      {kButton5Id, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Backup'n'Clear"},
+  };
+  for (const auto& s : kStyles) {
+    HWND h = Control(s.id);
+    ASSERT_NE(h, nullptr) << s.id;
+    LONG style = ::GetWindowLongW(h, GWL_STYLE);
+    EXPECT_EQ(style & s.has, s.has) << "control " << s.id;
+    EXPECT_EQ(style & s.hasNot, 0) << "control " << s.id;
+    EXPECT_EQ(::GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0) << "control " << s.id;
+    if (s.caption) {
+      EXPECT_EQ(TextOf(h), s.caption) << "control " << s.id;
+    }
+  }
+}
+
+TEST_F(NoteWindow, LongLinesAreNotWrapped) {
+  std::string line(2000, 'w');
+  for (int id : {kMemo1Id, kMemo2Id}) {
+    HWND h = Control(id);
+    ::SendMessageA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    EXPECT_EQ(::SendMessageA(h, EM_GETLINECOUNT, 0, 0), 1) << "control " << id;
+  }
+}
+
+TEST_F(NoteWindow, FontsFollowTheDesign) {
+  const Metrics m(-11);
+  struct Font {
+    int id;
+    int height;
+  };
+  const int formHeight = ::MulDiv(-11, ScreenPixelsPerInch(), 96);
+  const Font kFonts[] = {
+      {kMemo1Id, m.Scaled(-13)},     {kMemo2Id, formHeight},   {kLabel1Id, formHeight},
+      {kButton1Id, formHeight},      {kButton2Id, formHeight}, {kButton3Id, formHeight},
+      {kButton4Id, formHeight},      {kButton5Id, formHeight},
+  };
+  for (const auto& f : kFonts) {
+    auto font = reinterpret_cast<HFONT>(::SendMessageW(Control(f.id), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr) << "control " << f.id;
+    LOGFONTW lf{};
+    ASSERT_EQ(::GetObjectW(font, sizeof(lf), &lf), static_cast<int>(sizeof(lf)));
+    EXPECT_STREQ(lf.lfFaceName, L"MS Sans Serif") << "control " << f.id;
+    EXPECT_EQ(lf.lfHeight, f.height) << "control " << f.id;
+    EXPECT_EQ(lf.lfWeight, FW_NORMAL) << "control " << f.id;
+    EXPECT_FALSE(lf.lfItalic || lf.lfUnderline || lf.lfStrikeOut) << "control " << f.id;
+  }
+}
+
+TEST_F(NoteWindow, ControlsPaintInTheirDesignedColours) {
+  // Each control asks its parent for its colours; the bar passes the label's question on.
+  struct Colour {
+    int id;
+    int askedId;  // 0: the window
+    UINT message;
+    int colour;
+  };
+  const Colour kColours[] = {
+      {kMemo1Id, 0, WM_CTLCOLOREDIT, COLOR_INFOBK},
+      {kMemo2Id, 0, WM_CTLCOLORSTATIC, COLOR_WINDOW},  // a read-only edit asks as a static
+      {kLabel1Id, kPanel1Id, WM_CTLCOLORSTATIC, COLOR_BTNFACE},
+  };
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  for (const auto& c : kColours) {
+    ::SetBkColor(dc, RGB(1, 2, 3));
+    ::SetTextColor(dc, RGB(1, 2, 3));
+    HWND asked = c.askedId ? Control(c.askedId) : Form();
+    LRESULT brush =
+        ::SendMessageW(asked, c.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Control(c.id)));
+    EXPECT_EQ(::GetBkColor(dc), ::GetSysColor(c.colour)) << "control " << c.id;
+    EXPECT_EQ(::GetTextColor(dc), ::GetSysColor(COLOR_WINDOWTEXT)) << "control " << c.id;
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), ::GetSysColorBrush(c.colour)) << "control " << c.id;
+  }
+  ::DeleteDC(dc);
+  ::ReleaseDC(nullptr, screen);
+}
+
+std::vector<HWND> ChildrenTopFirst(HWND parent) {
+  std::vector<HWND> children;
+  for (HWND h = ::GetWindow(parent, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) children.push_back(h);
+  return children;
+}
+
+TEST_F(NoteWindowXInput, InformationViewLiesAboveTheBarAboveTheNoteView) {
+  ShowWindowOnce();
+  const std::vector<HWND> stacking{Control(kMemo2Id), Control(kPanel1Id), Control(kMemo1Id)};
+  EXPECT_EQ(ChildrenTopFirst(Form()), stacking);
+  form_->Button3Click();
+  Pump();
+  form_->Button3Click();
+  Pump();
+  EXPECT_EQ(ChildrenTopFirst(Form()), stacking) << "showing and hiding keeps the order";
+
+  // With both views visible only the information view can be seen.
+  ::ShowWindow(Control(kMemo2Id), SW_SHOWNA);
+  Pump();
+  ASSERT_TRUE(::IsWindowVisible(Control(kMemo1Id)));
+  POINT middle{100, 100};
+  EXPECT_EQ(::ChildWindowFromPointEx(Form(), middle, CWP_SKIPINVISIBLE), Control(kMemo2Id));
+}
+
+TEST_F(NoteWindow, InformationTextHasItsEighteenLines) {
+  const char* const kLines[] = {
+      nullptr,  // the authorship notice, our own wording
+      "",
+      "This program is free software; you can redistribute it and/or",
+      "modify it under the terms of the GNU General Public License",
+      "as published by the Free Software Foundation; either version 2",
+      "of the License, or (at your option) any later version.",
+      "",
+      "This program is distributed in the hope that it will be useful,",
+      "but WITHOUT ANY WARRANTY; without even the implied warranty of",
+      "MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.  ",
+      "See the GNU General Public License for more details.",
+      "",
+      "You should have received a copy of the GNU General Public License",
+      "along with this program; if not, write to the Free Software",
+      "Foundation, Inc., 59 Temple Place - Suite 330, Boston, MA 02111-1307, USA.",
+      "",
+      "",
+      "Press info-button again to close this message !",
+  };
+  HWND memo2 = Control(kMemo2Id);
+  std::string text(static_cast<size_t>(::GetWindowTextLengthA(memo2)) + 1, '\0');
+  text.resize(static_cast<size_t>(::GetWindowTextA(memo2, text.data(), static_cast<int>(text.size()))));
+
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+  ASSERT_EQ(lines.size(), std::size(kLines));
+  EXPECT_FALSE(lines[0].empty());
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i], kLines[i]) << "line " << i + 1;
+    EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << "line " << i + 1;
+  }
+  // The caret can stand on the empty line after the last break.
+  EXPECT_EQ(::SendMessageA(memo2, EM_GETLINECOUNT, 0, 0), 19);
+}
+
+TEST_F(NoteWindow, TooltipsOnFourButtonsWithTheirDelays) {
+  HWND tips = form_->Tooltips;
+  ASSERT_NE(tips, nullptr);
+  struct Tip {
+    int id;
+    const wchar_t* text;
+  };
+  const Tip kTips[] = {
+      {kButton1Id, L"Press this Button to minimize or hit [ESC]"},
+      {kButton2Id, L"Inserts a timestamp"},
+      {kButton4Id, L"Clears the whole Note"},
+      {kButton5Id, L"Backups the note and then clears the window"},
+  };
+  ASSERT_EQ(::SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), static_cast<LRESULT>(std::size(kTips)));
+  std::vector<std::pair<HWND, std::wstring>> tools;
+  for (UINT i = 0; i < std::size(kTips); ++i) {
+    wchar_t buffer[128] = {};
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.lpszText = buffer;
+    ASSERT_TRUE(::SendMessageW(tips, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_TRUE(ti.uFlags & TTF_IDISHWND);
+    wchar_t text[128] = {};
+    ti.lpszText = text;
+    ::SendMessageW(tips, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&ti));
+    tools.emplace_back(reinterpret_cast<HWND>(ti.uId), text);
+  }
+  for (const auto& tip : kTips) {
+    bool found = false;
+    for (const auto& [tool, text] : tools) {
+      if (tool != Control(tip.id)) continue;
+      found = true;
+      EXPECT_EQ(text, tip.text) << "button " << tip.id;
+    }
+    EXPECT_TRUE(found) << "no tooltip on button " << tip.id;
+  }
+  for (const auto& tool : tools) EXPECT_NE(tool.first, Control(kButton3Id)) << "Info shows no tooltip";
+
+  EXPECT_EQ(::SendMessageW(tips, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
+  EXPECT_EQ(::SendMessageW(tips, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 2500);
+  EXPECT_EQ(static_cast<COLORREF>(::SendMessageW(tips, TTM_GETTIPBKCOLOR, 0, 0)), ::GetSysColor(COLOR_INFOBK));
+}
+
+struct MenuLine {
+  const wchar_t* text;  // nullptr: a separator
+};
+
+void ExpectMenu(const PopupMenu& popup, const std::vector<MenuLine>& expected, int defaultPosition,
+                const char* name) {
+  UniqueMenu menu = popup.Build();
+  ASSERT_EQ(::GetMenuItemCount(menu.get()), static_cast<int>(expected.size())) << name;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    wchar_t text[128] = {};
+    MENUITEMINFOW mii{};
+    mii.cbSize = sizeof(mii);
+    mii.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_BITMAP;
+    mii.dwTypeData = text;
+    mii.cch = std::size(text);
+    ASSERT_TRUE(::GetMenuItemInfoW(menu.get(), static_cast<UINT>(i), TRUE, &mii)) << name << " item " << i;
+    if (!expected[i].text) {
+      EXPECT_TRUE(mii.fType & MFT_SEPARATOR) << name << " item " << i;
+      continue;
+    }
+    EXPECT_FALSE(mii.fType & MFT_SEPARATOR) << name << " item " << i;
+    EXPECT_STREQ(text, expected[i].text) << name << " item " << i;
+    EXPECT_EQ(mii.hbmpItem, nullptr) << name << " item " << i << " shows no picture";
+  }
+  EXPECT_EQ(static_cast<int>(::GetMenuDefaultItem(menu.get(), TRUE, 0)), defaultPosition) << name;
+}
+
+TEST_F(NoteWindow, MenusShowTheirCaptionsAndKeyTexts) {
+  ExpectMenu(form_->PopupMenu1,
+             {{L"&Undo\tAlt+R\u00fcck"},
+              {nullptr},
+              {L"Cu&t\tStrg+X"},
+              {L"&Copy\tStrg+C"},
+              {L"&Paste\tStrg+V"},
+              {nullptr},
+              {L"Select &All"}},
+             -1, "PopupMenu1");
+  ExpectMenu(form_->PopupMenu2, {{L"&Restore"}, {nullptr}, {L"E&xit"}}, 0, "PopupMenu2");
+  ExpectMenu(form_->PopupMenu3, {{L"&Minimize\tEsc"}, {L"E&xit\tAlt+F4"}}, -1, "PopupMenu3");
+}
+
+// The design built on a plain window with a window font whose "0" is taller than 13 pixels:
+// every control's place and own font grows by that factor, the window's outer size does not.
+TEST(DesignScaling, LargerWindowFontScalesTheControlsButNotTheWindow) {
+  FormDesign design = Form1Design();
+  design.fontHeight = -22;
+  const Metrics m(design.fontHeight);
+  ASSERT_NE(m.scale, 1.0) << "this font gives no scaling to check";
+
+  UniqueWindow host(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_THICKFRAME,
+                                      design.left, design.top, design.width, design.height, nullptr, nullptr,
+                                      ::GetModuleHandleW(nullptr), nullptr));
+  ASSERT_TRUE(host);
+  DesignedControls controls;
+  controls.Build(host.get(), design);
+
+  EXPECT_DOUBLE_EQ(controls.Scale(), m.scale);
+  EXPECT_EQ(ScreenPlaceOf(host.get()), (Place{257, 239, 491, 339}));
+  ExpectDesignedPlaces(host.get(), m);
+
+  auto memoFont = reinterpret_cast<HFONT>(::SendMessageW(Find(host.get(), kMemo1Id), WM_GETFONT, 0, 0));
+  LOGFONTW lf{};
+  ASSERT_TRUE(::GetObjectW(memoFont, sizeof(lf), &lf));
+  EXPECT_EQ(lf.lfHeight, m.Scaled(-13));
+
+  ::SetWindowPos(host.get(), nullptr, 0, 0, 591, 439, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  controls.Layout();
+  ExpectDesignedPlaces(host.get(), m);
+}
+
+// Enabled states of the edit actions, from the focus, the selection, the text and the
+// clipboard. Focus and clipboard are shared with the display, hence "XInput".
+enum class Focus { Memo1, Memo2, Button, Nowhere };
+
+struct ActionCase {
+  const char* name;
+  Focus focus;
+  const char* noteText;  // Memo1's text; Memo2 always holds the information text
+  int selStart, selEnd;  // -1: caret at the end, nothing selected
+  bool typed;            // a key typed into the focused view before the update
+  bool clipboardText;
+  bool undo, cut, copy, paste, selectAll;
+};
+std::ostream& operator<<(std::ostream& os, const ActionCase& c) { return os << c.name; }
+
+const ActionCase kActionCases[] = {
+    // name, focus, note, selection, typed, clipboard: undo cut copy paste all
+    {"EmptyNote", Focus::Memo1, "", -1, -1, false, false, false, false, false, false, false},
+    {"EmptyNoteClipboardText", Focus::Memo1, "", -1, -1, false, true, false, false, false, true, false},
+    {"NoteWithoutSelection", Focus::Memo1, "Hello world", -1, -1, false, false, false, false, false, false, true},
+    {"NoteWithSelection", Focus::Memo1, "Hello world", 0, 5, false, true, false, true, true, true, true},
+    {"NoteAfterTyping", Focus::Memo1, "", -1, -1, true, false, true, false, false, false, true},
+    {"InfoViewWithoutSelection", Focus::Memo2, "", 0, 0, false, true, false, false, false, true, true},
+    {"InfoViewWithSelection", Focus::Memo2, "", 0, 10, false, false, false, true, true, false, true},
+    {"InfoViewAfterTyping", Focus::Memo2, "", 0, 0, true, true, false, false, false, true, true},
+    {"FocusOnButton", Focus::Button, "Hello world", 0, 5, false, true, false, false, false, false, false},
+    {"FocusNowhere", Focus::Nowhere, "Hello world", 0, 5, false, true, false, false, false, false, false},
+};
+
+bool SetClipboardText(HWND owner, const char* text) {
+  for (int attempt = 0; attempt < 50 && !::OpenClipboard(owner); ++attempt) ::Sleep(10);
+  if (::GetOpenClipboardWindow() != owner) return false;
+  ::EmptyClipboard();
+  bool ok = true;
+  if (text) {
+    size_t size = strlen(text) + 1;
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, size);
+    memcpy(::GlobalLock(memory), text, size);
+    ::GlobalUnlock(memory);
+    ok = ::SetClipboardData(CF_TEXT, memory) != nullptr;
+  }
+  ::CloseClipboard();
+  return ok;
+}
+
+class EditActionsXInput : public NoteWindow, public ::testing::WithParamInterface<ActionCase> {
+ protected:
+  void TearDown() override {
+    SetClipboardText(Form(), nullptr);
+    NoteWindow::TearDown();
+  }
+
+  HWND FocusTarget(Focus f) const {
+    switch (f) {
+      case Focus::Memo1: return Control(kMemo1Id);
+      case Focus::Memo2: return Control(kMemo2Id);
+      case Focus::Button: return Control(kButton1Id);
+      case Focus::Nowhere: break;
+    }
+    return nullptr;
+  }
+};
+
+TEST_P(EditActionsXInput, EnabledStatesFollowFocusSelectionTextAndClipboard) {
+  const ActionCase& c = GetParam();
+  ShowWindowOnce();
+  ::SetForegroundWindow(Form());
+  form_->Memo1.SetText(c.noteText, false);
+  form_->Memo1.EmptyUndo();
+  if (c.focus == Focus::Memo2) form_->Button3Click();
+  Pump();
+  ASSERT_TRUE(SetClipboardText(Form(), c.clipboardText ? "clip" : nullptr));
+
+  HWND target = FocusTarget(c.focus);
+  ::SetFocus(target);
+  Pump();
+  ASSERT_EQ(::GetFocus(), target);
+  HWND view = c.focus == Focus::Memo2 ? Control(kMemo2Id) : Control(kMemo1Id);
+  if (c.typed) ::SendMessageA(view, WM_CHAR, 'x', 1);
+  ::SendMessageA(view, EM_SETSEL, c.selStart, c.selEnd);
+
+  Action* actions[] = {&form_->EditUndo1, &form_->EditCut1, &form_->EditCopy1, &form_->EditPaste1,
+                       &form_->EditSelectAll1};
+  const bool expected[] = {c.undo, c.cut, c.copy, c.paste, c.selectAll};
+  for (Action* a : actions) a->Update();
+  for (size_t i = 0; i < std::size(actions); ++i) EXPECT_EQ(actions[i]->enabled, expected[i]) << actions[i]->caption;
+
+  // The edit menu shows the same states: Undo, Cut, Copy, Paste, Select All around the separators.
+  UniqueMenu menu = form_->PopupMenu1.Build();
+  const UINT positions[] = {0, 2, 3, 4, 6};
+  for (size_t i = 0; i < std::size(positions); ++i) {
+    bool grayed = (::GetMenuState(menu.get(), positions[i], MF_BYPOSITION) & MF_GRAYED) != 0;
+    EXPECT_EQ(!grayed, expected[i]) << "menu item " << positions[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditActionsXInput, ::testing::ValuesIn(kActionCases),
+                         [](const ::testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NoteWindowXInput, ShownWindowGivesTheFocusToTheNoteView) {
+  ShowWindowOnce();
+  ::SetForegroundWindow(Form());
+  Pump();
+  EXPECT_EQ(::GetFocus(), Control(kMemo1Id));
+}
+
+}  // namespace
+}  // namespace pinslate

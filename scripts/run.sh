@@ -27,8 +27,12 @@ if [ -n "$WINE_ENV_XVFB_PID" ]; then
   echo "  DISPLAY=$DISPLAY import -window root screen.png"
 fi
 echo "The note file is $(dirname "$exe")/Pinslate.txt. Ctrl+C here stops Pinslate."
+# Pinslate runs in a session of its own, so Ctrl+C reaches only this script, which then ends the
+# Wine session as a log-off would (Pinslate saves its note) and stops the prefix's wineserver.
+export WINE_ENV_END_SESSION=1
 set +e
-wine "$exe"
+setsid wine "$exe" &
+wait $!
 rc=$?
 set -e
 echo "Pinslate ended with exit code $rc."

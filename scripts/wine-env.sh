@@ -29,7 +29,8 @@ wine_env_start_xvfb() {
   local n tries
   for tries in 1 2 3 4 5; do
     n=$(wine_env_free_display) || { wine_env_log "no free X display"; return 1; }
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    # A session of its own: a Ctrl+C in the terminal must not kill it before the cleanup.
+    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     WINE_ENV_XVFB_PID=$!
     local i
     for i in $(seq 1 100); do
@@ -69,6 +70,8 @@ wine_env_stop() {
     WINE_ENV_KEEPER_PID=""
   fi
   if [ -n "${WINEPREFIX:-}" ] && [ -d "${WINEPREFIX}" ]; then
+    # WINE_ENV_END_SESSION=1: end the session first, so that programs get their log-off messages.
+    if [ "${WINE_ENV_END_SESSION:-0}" = 1 ]; then timeout 20 wineboot -e >/dev/null 2>&1 || true; fi
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
   fi

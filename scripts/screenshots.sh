@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of the real program under Xvfb: the note view, the
+# information view, and the tray icon with its menu. Writes docs/*.png.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+ROOT=$PWD
+bash scripts/deps.sh
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target Pinslate -j "$(nproc)" >/dev/null
+
+# shellcheck source=scripts/wine-env.sh
+source scripts/wine-env.sh
+wine_env_start "$ROOT/build/shots-prefix" fresh
+
+work=$(mktemp -d)
+cp build/win32/bin/Pinslate.exe "$work/"
+printf 'Call the garage about the brakes\r\nBuy stamps\r\n[12/22/2026 9:30:00 AM] Meeting moved to Thursday\r\n' >"$work/Pinslate.txt"
+(cd "$work" && wine Pinslate.exe >/dev/null 2>&1 &)
+
+tray=""
+for _ in $(seq 1 100); do
+  tray=$(xdotool search --name "Wine System Tray" 2>/dev/null | head -1 || true)
+  [ -n "$tray" ] && break
+  sleep 0.1
+done
+[ -n "$tray" ] || { echo "no tray window" >&2; exit 1; }
+sleep 0.5
+
+shot_window() { # name: crop the note window from the screen
+  import -window root "$work/root.png"
+  convert "$work/root.png" -crop 500x350+252+234 +repage "docs/$1.png"
+}
+
+xdotool mousemove 12 32 click 1
+sleep 1
+xdotool mousemove 900 700
+sleep 0.3
+shot_window note-view
+xdotool key alt+i
+sleep 0.5
+shot_window info-view
+xdotool key alt+i
+sleep 0.2
+xdotool key Escape
+sleep 0.7
+xdotool mousemove 12 32 click 3
+sleep 1
+import -window root "$work/root.png"
+convert "$work/root.png" -crop 260x130+0+0 +repage docs/tray-menu.png
+xdotool key Escape
+sleep 0.3
+wineserver -k || true
+rm -rf "$work"
+echo "wrote docs/note-view.png docs/info-view.png docs/tray-menu.png"

@@ -1,0 +1,169 @@
+// Real file faults for the end-to-end tests: a file another process holds open, a read-only
+// file, and a full disk (a tiny tmpfs mounted for the test). Header-only: every *_test.cpp of
+// this folder is one executable, and only those files are compiled.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "harness.h"
+
+namespace pinslate::e2e {
+
+// ---- steps the note and lifecycle tests share ----
+
+// What a user's typing does to the note editor: replaces the selection, undoably, and raises
+// the change notification.
+inline void TypeIntoNote(const Program& p, const std::string& ansi) {
+  DWORD_PTR ignored = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(p.Control(ctl::Memo1), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(ansi.c_str()),
+                                  SMTO_ABORTIFHUNG, 5000, &ignored));
+}
+
+// The note editor's selection as {start, end}.
+inline std::pair<int, int> NoteSelection(const Program& p) {
+  DWORD_PTR sel = 0;
+  SendMessageTimeoutW(p.Control(ctl::Memo1), EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &sel);
+  return {LOWORD(sel), HIWORD(sel)};
+}
+
+// Exit from the tray icon's menu ("E&xit").
+inline void ChooseExit(Program& p) {
+  ASSERT_EQ(p.TrayRightClick().outcome, Outcome::Blocked) << "no tray menu";
+  ASSERT_TRUE(p.ChooseMenuItem(L'x'));
+}
+
+// Shows the hidden window as a left click on the icon does.
+inline void ShowWindowByClick(Program& p) {
+  p.TrayClick();
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(p.Main()) != FALSE; }, 3s)) << "the window did not show";
+}
+
+// ---- faults ----
+
+// Holds a file open with share mode 0, as another program can: nobody else may open it,
+// rename it or replace it until Release.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::wstring& path)
+      : h_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(h_, INVALID_HANDLE_VALUE) << "cannot hold " << Narrow(path) << " open: " << GetLastError();
+  }
+  ~HeldOpen() { Release(); }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  void Release() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+inline void SetReadOnly(const std::wstring& path, bool on) {
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), on ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL))
+      << Narrow(path) << ": " << GetLastError();
+}
+
+// Wine maps the Unix root to drive Z:.
+inline std::wstring WindowsPathOf(const std::string& unixPath) {
+  std::wstring path = L"Z:" + Widen(unixPath);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+// Runs a Unix shell command and returns its exit status (nullopt when it did not finish in
+// time). Wine starts Unix programs through CreateProcess, but their process handle is signalled
+// at once and carries no exit code, so the status comes back through a file. `command` must
+// not hold double quotes.
+inline std::optional<int> RunUnix(const std::string& command, Ms timeout = 20s) {
+  static int count = 0;
+  const std::string marker =
+      "/tmp/pinslate-e2e-sh-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+  const std::string script =
+      "{ " + command + "; } >/dev/null 2>&1; echo $? >" + marker + ".part && mv " + marker + ".part " + marker;
+  std::wstring cmd = L"/bin/sh -c \"" + Widen(script) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    return std::nullopt;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  const std::wstring result = WindowsPathOf(marker);
+  if (!WaitUntil([&] { return FileExists(result); }, timeout, 20ms)) return std::nullopt;
+  const auto text = ReadBytes(result);
+  DeleteFileW(result.c_str());
+  if (!text || text->empty()) return std::nullopt;
+  return std::atoi(text->c_str());
+}
+
+// A folder on a tmpfs of its own, small enough to fill: the program is copied into it so that
+// its note file lies on the full disk. Mounting needs root; without it the test is skipped.
+class FullDisk {
+ public:
+  FullDisk(const Sandbox& box, int kib)
+      : unixDir_("/tmp/pinslate-e2e-full-" + Narrow(box.Name()) + "-" + std::to_string(GetCurrentProcessId())),
+        dir_(WindowsPathOf(unixDir_) + L"\\"),
+        exe_(dir_ + box.Name() + L".exe") {
+    const auto status = RunUnix("mkdir -p " + unixDir_ + " && mount -t tmpfs -o size=" + std::to_string(kib) +
+                                "k tmpfs " + unixDir_);
+    mounted_ = status == 0;
+    if (!mounted_) {
+      why_ = status ? "mount -t tmpfs failed with status " + std::to_string(*status) + " (not root?)"
+                    : std::string("no Unix shell could be run");
+      RunUnix("rmdir " + unixDir_);
+      return;
+    }
+    EXPECT_TRUE(CopyFileW(PinslateExe().c_str(), exe_.c_str(), FALSE)) << "exe does not fit: " << GetLastError();
+  }
+  ~FullDisk() {
+    if (mounted_) {
+      EXPECT_EQ(RunUnix("umount " + unixDir_ + " && rmdir " + unixDir_), 0) << "umount " << unixDir_;
+    }
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string& Why() const { return why_; }
+  const std::wstring& Dir() const { return dir_; }
+  const std::wstring& Exe() const { return exe_; }
+  std::wstring NotePath() const { return dir_ + L"Pinslate.txt"; }
+  std::wstring FillerPath() const { return dir_ + L"filler.bin"; }
+
+  // Takes every free byte: writes until the medium refuses.
+  void Fill() const {
+    HANDLE f = CreateFileW(FillerPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    std::string chunk(4096, 'f');
+    for (DWORD written = 1; written > 0;) {
+      written = 0;
+      if (!WriteFile(f, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr)) break;
+    }
+    CloseHandle(f);
+    ULARGE_INTEGER avail{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(dir_.c_str(), &avail, nullptr, nullptr));
+    ASSERT_LT(avail.QuadPart, 4096u) << "the disk is not full";
+  }
+  void Free() const { ASSERT_TRUE(DeleteFileW(FillerPath().c_str())); }
+
+ private:
+  std::string unixDir_;
+  std::wstring dir_;
+  std::wstring exe_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+}  // namespace pinslate::e2e

@@ -52,8 +52,10 @@ bool TrayIcon::Notify(DWORD what) {
 
 void TrayIcon::Add() {
   ClearPresses();
-  // A refused add leaves the icon absent; the next change of face or tip tries again.
-  present_ = Notify(NIM_ADD);
+  // A refused add leaves the icon absent; the next change of face or tip tries again. The
+  // shell refuses an add when it still holds the icon (a "TaskbarCreated" that lost nothing):
+  // then a modify takes, and the face goes on following the note.
+  present_ = Notify(NIM_ADD) || Notify(NIM_MODIFY);
 }
 
 void TrayIcon::Remove() {

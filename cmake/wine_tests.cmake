@@ -13,7 +13,8 @@ function(add_wine_test name)
 endfunction()
 
 # Tests whose name contains "XInput" move the real pointer or keyboard, or depend on the
-# foreground window: they get RESOURCE_LOCK x_input, so no two of them run at the same time.
+# foreground window: they run alone (RUN_SERIAL), since any other test that shows a window
+# would take the foreground from them.
 # The discovered names are only known when CTest runs, so the property is set by a CTest script
 # that runs after the discovery script of the same executable.
 function(_wine_test_lock_x_input name)
@@ -21,7 +22,7 @@ function(_wine_test_lock_x_input name)
   file(WRITE "${script}"
        "foreach(t IN LISTS ${name}_TESTS)\n"
        "  if(t MATCHES \"XInput\")\n"
-       "    set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK x_input)\n"
+       "    set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK x_input RUN_SERIAL TRUE)\n"
        "  endif()\n"
        "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")

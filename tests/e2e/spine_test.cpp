@@ -42,3 +42,28 @@ TEST(Spine, CloseRequestWritesTheLoadedNoteWithCrLf) {
 
 }  // namespace
 }  // namespace pinslate::e2e
+
+namespace pinslate::e2e {
+namespace {
+
+// The program built without its version resource, beside Pinslate.exe.
+std::wstring NoVersionExe() {
+  std::wstring exe = PinslateExe();
+  return exe.substr(0, exe.find_last_of(L'\\') + 1) + L"PinslateNoVersion.exe";
+}
+
+TEST(Spine, WithoutAVersionResourceTheLabelSaysSoAndTheNoteStillLoads) {
+  Sandbox box;
+  box.WriteNote("kept\r\nnote");
+  ASSERT_TRUE(CopyFileW(NoVersionExe().c_str(), box.Exe().c_str(), FALSE)) << GetLastError();
+  Program p = Program::Start(box);
+  p.ExpectNoErrorBox();
+  EXPECT_EQ(WideTextOf(p.Control(ctl::Label1)), L"Version unknown");
+  EXPECT_EQ(p.MemoText(), "kept\r\nnote");
+  p.Close();
+  EXPECT_EQ(p.WaitExit(), 0u);
+  EXPECT_EQ(box.Note(), std::optional<std::string>("kept\r\nnote"));
+}
+
+}  // namespace
+}  // namespace pinslate::e2e

@@ -88,8 +88,9 @@ void ReplaceAndShow(Running& p, const std::string& text) {
 
 int TmpFiles(const std::wstring& dir) { return CountMatching(dir + L"*.tmp"); }
 
-// A whole save: the hide runs to its end; afterwards no temporary file may be left.
-void CleanSave(const std::wstring& dir, const std::wstring& exe, const std::string& text, Result& r) {
+// A whole save: the hide runs to its end; afterwards no temporary file may be left. Returns how
+// long the save took from the click.
+double CleanSave(const std::wstring& dir, const std::wstring& exe, const std::string& text, Result& r) {
   std::wstring note = dir + L"Pinslate.txt";
   Running p = Start(exe, ReadBytes(note).value_or(""), r);
   ReplaceAndShow(p, text);
@@ -98,7 +99,7 @@ void CleanSave(const std::wstring& dir, const std::wstring& exe, const std::stri
   PostMessageW(p.tray, kTrayMessage, kTrayIconId, WM_LBUTTONUP);
   double t0 = NowMs();
   while (StampOf(note) == before && NowMs() - t0 < 30000) SwitchToThread();
-  r.saveMs = std::max(r.saveMs, NowMs() - t0);
+  double took = NowMs() - t0;
   if (!RoundTrip(p.tray)) Fail("the hiding click timed out");
   if (auto saved = ReadBytes(note); saved != text) {
     if (HWND box = p.process.Find(L"#32770")) {
@@ -115,6 +116,7 @@ void CleanSave(const std::wstring& dir, const std::wstring& exe, const std::stri
   }
   r.tmpAfterCleanSave = std::max(r.tmpAfterCleanSave, TmpFiles(dir));
   if (!p.process.CloseVia(p.form)) Fail("Pinslate did not end on WM_CLOSE");
+  return took;
 }
 
 void KillRound(const std::wstring& dir, const std::wstring& exe, std::mt19937& rng, Result& r) {
@@ -153,7 +155,9 @@ Result RunSize(const std::wstring& work, const std::wstring& pinslate, size_t si
   RemoveFile(dir + L"Pinslate.txt.tmp");
   if (!WriteBytes(dir + L"Pinslate.txt", NoteText(size, 0))) Fail("cannot write the first note");
 
-  CleanSave(dir, exe, NoteText(size, 1), r);
+  // The first hide of a run in a fresh prefix can take far longer than the rest: the faster of two.
+  double first = CleanSave(dir, exe, NoteText(size, 1), r);
+  r.saveMs = std::min(first, CleanSave(dir, exe, NoteText(size, 3), r));
   // Kills spread over the whole save, however long it takes for this size.
   r.maxDelay = std::max(3.0, 1.5 * r.saveMs);
   for (int i = 0; i < kills; ++i) KillRound(dir, exe, rng, r);

@@ -112,8 +112,11 @@ void TrayIcon::OpenMenu(POINT at) {
 LRESULT TrayIcon::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kCallbackMessage) {
     if (handling_ && wp == kIconId) {
-      DWORD pos = ::GetMessagePos();
-      HandleMouse(static_cast<UINT>(lp), POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))});
+      // The shell sends its reports without a position, and GetMessagePos would give the place of
+      // an older posted message: the pointer is where the button was just released.
+      POINT at{};
+      ::GetCursorPos(&at);
+      HandleMouse(static_cast<UINT>(lp), at);
     }
     return 0;
   }

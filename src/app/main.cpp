@@ -1,8 +1,6 @@
 // Entry: build the hidden window, run the loop, end with exit code 0.
 #include "ui/win.h"
 
-#include <commctrl.h>
-
 #include "app/paths.h"
 #include "app/single_instance.h"
 #include "app/texts.h"
@@ -44,9 +42,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SingleInstance::BringUpRunning(notePath, TForm1::BringUpMessage());
     return 0;
   }
-
-  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
-  ::InitCommonControlsEx(&icc);
 
   auto& app = Application::Instance();
   app.Initialize();

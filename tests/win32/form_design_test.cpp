@@ -429,6 +429,9 @@ TEST_F(NoteWindow, InformationTextHasItsEighteenLines) {
 }
 
 TEST_F(NoteWindow, TooltipsOnFourButtonsWithTheirDelays) {
+  // The tooltips come with the first show; a start into the tray needs none.
+  EXPECT_EQ(form_->Tooltips, nullptr);
+  ShowWindowOnce();
   HWND tips = form_->Tooltips;
   ASSERT_NE(tips, nullptr);
   struct Tip {

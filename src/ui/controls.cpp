@@ -11,13 +11,11 @@ HWND CreateAnsiControl(const char* className, const char* text, DWORD style, DWO
 }
 
 std::string Memo::Text() const {
-  // The character count is cheap where the field keeps UTF-16 (the ANSI byte count costs a
-  // whole conversion); a character takes at most two bytes in any ANSI code page.
-  size_t chars = static_cast<size_t>(::GetWindowTextLengthW(Handle()));
-  size_t room = chars * (::GetSystemMetrics(SM_DBCSENABLED) ? 2 : 1) + 1;
-  std::string text(room, '\0');
-  auto got = static_cast<size_t>(::SendMessageA(Handle(), WM_GETTEXT, room, reinterpret_cast<LPARAM>(text.data())));
-  text.resize(got < room ? got : room - 1);
+  int n = ::GetWindowTextLengthA(Handle());
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  int got = static_cast<int>(::SendMessageA(Handle(), WM_GETTEXT, static_cast<WPARAM>(n + 1),
+                                            reinterpret_cast<LPARAM>(text.data())));
+  text.resize(static_cast<size_t>(got < 0 ? 0 : got));
   return text;
 }
 

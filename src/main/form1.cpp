@@ -17,6 +17,7 @@ namespace pinslate {
 namespace {
 constexpr int kTooltipShowMs = 500;
 constexpr int kTooltipHideMs = 2500;
+constexpr UINT kCreateTooltips = WM_APP + 10;
 
 enum DesignIndex { kMemo1, kPanel1, kLabel1, kButton1, kButton2, kButton3, kButton4, kButton5, kMemo2 };
 
@@ -206,11 +207,12 @@ void TForm1::RestoreExecute() {
     app.Minimize();
     HideTaskbar();
   } else {
-    CreateTooltips();
     Show();
     app.Restore();
     app.BringToFront();
     HideTaskbar();
+    // Tooltips wait for half a second of hovering anyway: make them once the window is up.
+    if (!Tooltips) ::PostMessageW(Handle(), kCreateTooltips, 0, 0);
   }
 }
 
@@ -369,6 +371,9 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_QUERYENDSESSION:
       return QueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:
+      return 0;
+    case kCreateTooltips:
+      CreateTooltips();
       return 0;
     case WM_SETTINGCHANGE:
       return 0;

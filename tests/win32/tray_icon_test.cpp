@@ -485,7 +485,7 @@ TEST_F(TrayComponent, NoIconBeforeAFaceIsSet) {
   EXPECT_TRUE(ShellHolds(other.Handle()));
 }
 
-TEST_F(TrayComponent, AddedWithTheFaceAndTheTip) {
+TEST_F(TrayComponent, AddedWithTheFaceAndTheTipXInput) {
   EXPECT_TRUE(tray.Present());
   ASSERT_TRUE(ShellHolds(tray.Handle()));
   HWND icon = IconWindowOf(tray.Handle());
@@ -526,7 +526,7 @@ const TipCase kTipCases[] = {
     {"long before a bar", std::wstring(70, L'z') + L"|more", std::wstring(63, L'z')},
 };
 
-TEST_F(TrayComponent, TipIsTheHintUpToTheBarAtMost63Characters) {
+TEST_F(TrayComponent, TipIsTheHintUpToTheBarAtMost63CharactersXInput) {
   HWND icon = IconWindowOf(tray.Handle());
   ASSERT_NE(icon, nullptr);
   for (const auto& c : kTipCases) {
@@ -537,7 +537,7 @@ TEST_F(TrayComponent, TipIsTheHintUpToTheBarAtMost63Characters) {
 }
 
 // Nothing is cached: the same face or tip assigned again is sent again.
-TEST_F(TrayComponent, EveryAssignmentReplacesFaceAndTip) {
+TEST_F(TrayComponent, EveryAssignmentReplacesFaceAndTipXInput) {
   HWND icon = IconWindowOf(tray.Handle());
   ASSERT_NE(icon, nullptr);
   IconPtr marker = MarkerIcon();
@@ -555,7 +555,7 @@ TEST_F(TrayComponent, EveryAssignmentReplacesFaceAndTip) {
   }
 }
 
-TEST_F(TrayComponent, InactiveLeavesTheNotificationArea) {
+TEST_F(TrayComponent, InactiveLeavesTheNotificationAreaXInput) {
   tray.SetActive(false);
   EXPECT_FALSE(tray.Present());
   EXPECT_FALSE(ShellHolds(tray.Handle()));
@@ -601,7 +601,7 @@ TEST_F(TrayComponent, DestructionRemovesTheIcon) {
 
 // ---- "TaskbarCreated": the notification area restarted ----
 
-TEST_F(TrayComponent, TaskbarCreatedBringsALostIconBack) {
+TEST_F(TrayComponent, TaskbarCreatedBringsALostIconBackXInput) {
   tray.SetIcon(written.get());
   ASSERT_TRUE(ShellForgets(tray.Handle()));
   TaskbarCreated();
@@ -613,7 +613,7 @@ TEST_F(TrayComponent, TaskbarCreatedBringsALostIconBack) {
   EXPECT_TRUE(ComesToTip(icon, L"Pinslate"));
 }
 
-TEST_F(TrayComponent, TaskbarCreatedThatLostNothingDoesNoHarm) {
+TEST_F(TrayComponent, TaskbarCreatedThatLostNothingDoesNoHarmXInput) {
   TaskbarCreated();
   EXPECT_TRUE(tray.Present());
   ASSERT_TRUE(ShellHolds(tray.Handle()));

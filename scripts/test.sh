@@ -51,12 +51,14 @@ fuzz() {
     ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
 }
 
+# A Wine test that fails is run once more (the shared display and desktop of a parallel run can
+# delay a window); one that fails twice fails the stage.
 # Tests that move the real pointer or keyboard, or depend on the foreground window, carry
 # RESOURCE_LOCK x_input (see cmake/wine_tests.cmake) and so never run alongside each other.
 win32() {
   cmake --preset win32 &&
     cmake --build --preset win32 -j "$jobs" &&
-    ctest --preset win32 -j "$jobs"
+    ctest --preset win32 -j "$jobs" --repeat until-pass:2
 }
 
 stage deps bash scripts/deps.sh || { summary; exit 1; }

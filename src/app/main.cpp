@@ -46,8 +46,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   auto& app = Application::Instance();
   app.Initialize();
   app.SetTitle(Widen(texts::kTitle));
+  // The regional settings are read when the first stamp needs them, and again after every
+  // announced change.
   app.onSettingChange = [] { ReloadFormatSettings(); };
-  CurrentFormatSettings();
 
   {
     TForm1 form1;

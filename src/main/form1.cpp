@@ -76,9 +76,10 @@ void TForm1::CreateComponents() {
   RxTrayIcon1.Create();
   RxTrayIcon1.popupMenu = &PopupMenu2;
   RxTrayIcon1.OnClick = [this] { RestoreExecute(); };
-  // The designed face first, then the tip: the icon enters the notification area now.
-  RxTrayIcon1.SetIcon(faces_[0].get());
+  // The tip is in place when the designed face arrives: the icon enters the notification area
+  // once, with both.
   RxTrayIcon1.SetHint(Widen(texts::kTitle));
+  RxTrayIcon1.SetIcon(faces_[0].get());
   RxTrayIcon1.Icons = {faces_[0].get(), faces_[1].get()};
 }
 

@@ -79,8 +79,8 @@ void TForm1::CreateComponents() {
   // The tip is in place when the designed face arrives: the icon enters the notification area
   // once, with both.
   RxTrayIcon1.SetHint(Widen(texts::kTitle));
+  RxTrayIcon1.SetIcons({faces_[0].get(), faces_[1].get()});
   RxTrayIcon1.SetIcon(faces_[0].get());
-  RxTrayIcon1.Icons = {faces_[0].get(), faces_[1].get()};
 }
 
 void TForm1::CreateActions() {
@@ -197,7 +197,7 @@ void TForm1::HideTaskbar() { ::ShowWindow(Application::Instance().Handle(), SW_H
 
 void TForm1::Memo1Change() {
   unsaved_ = true;
-  RxTrayIcon1.SetIcon(RxTrayIcon1.Icons[Memo1.TextLength() > 0 ? 1 : 0]);
+  RxTrayIcon1.SetIcon(RxTrayIcon1.Icons()[Memo1.TextLength() > 0 ? 1 : 0]);
 }
 
 void TForm1::RestoreExecute() {

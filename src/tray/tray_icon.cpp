@@ -11,6 +11,11 @@ void TrayIcon::Create() {
   CreateOwnClass(L"PinslateTray", L"", WS_POPUP, 0, 0, 0, 0, 0, nullptr);
 }
 
+void TrayIcon::SetIcons(std::vector<HICON> icons) {
+  icons_ = std::move(icons);
+  Changed();
+}
+
 void TrayIcon::SetHint(const std::wstring& hint) {
   hint_ = hint;
   Changed();

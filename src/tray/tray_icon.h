@@ -21,10 +21,13 @@ class TrayIcon : public Window {
   // Creates the hidden window the shell reports to.
   void Create();
 
-  std::vector<HICON> Icons;          // entry 0 the empty-note face, entry 1 the written-note face
   PopupMenu* popupMenu = nullptr;
   std::function<void()> OnClick;     // left button pressed and released on the icon
 
+  // Entry 0 the empty-note face, entry 1 the written-note face.
+  const std::vector<HICON>& Icons() const { return icons_; }
+  // A new list counts as a change, like a new face or tip.
+  void SetIcons(std::vector<HICON> icons);
   void SetHint(const std::wstring& hint);
   // Every assignment replaces the face in the notification area (or adds the icon).
   void SetIcon(HICON icon);
@@ -51,6 +54,7 @@ class TrayIcon : public Window {
   void ClearPresses() { leftPressed_ = rightPressed_ = false; }
   void OpenMenu(POINT at);
 
+  std::vector<HICON> icons_;
   std::wstring hint_;
   HICON icon_ = nullptr;
   bool active_ = true;

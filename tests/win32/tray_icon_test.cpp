@@ -283,7 +283,7 @@ class TrayComponent : public ::testing::Test {
     ASSERT_TRUE(empty && written) << "the faces are not in the test exe's resources";
     menu.items = {{"Restore1", &restore, 0, true}, {"N1", nullptr}, {"Exit1", &close}};
     tray.Create();
-    tray.Icons = {empty.get(), written.get()};
+    tray.SetIcons({empty.get(), written.get()});
     tray.popupMenu = &menu;
     tray.OnClick = [this] { ++clicks; };
     tray.SetIcon(empty.get());
@@ -536,7 +536,7 @@ TEST_F(TrayComponent, TipIsTheHintUpToTheBarAtMost63CharactersXInput) {
   }
 }
 
-// Nothing is cached: the same face or tip assigned again is sent again.
+// Nothing is cached: the same face, tip or icon list assigned again is sent again.
 TEST_F(TrayComponent, EveryAssignmentReplacesFaceAndTipXInput) {
   HWND icon = IconWindowOf(tray.Handle());
   ASSERT_NE(icon, nullptr);
@@ -544,6 +544,7 @@ TEST_F(TrayComponent, EveryAssignmentReplacesFaceAndTipXInput) {
   const std::vector<std::pair<const char*, std::function<void()>>> assignments = {
       {"same face", [&] { tray.SetIcon(empty.get()); }},
       {"same hint", [&] { tray.SetHint(L"Pinslate"); }},
+      {"same icon list", [&] { tray.SetIcons({empty.get(), written.get()}); }},
   };
   for (const auto& [name, assign] : assignments) {
     SCOPED_TRACE(name);

@@ -110,11 +110,11 @@ void TForm1::CreateTooltips() {
   if (Tooltips) return;
   // The common controls load only when the window is first shown: a start into the tray
   // needs none of them.
-  static HMODULE comctl = ::LoadLibraryW(L"comctl32.dll");
+  static HMODULE comctl = LoadSystemLibrary(L"comctl32.dll");
   using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(::GetProcAddress(comctl, "InitCommonControlsEx")));
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
-  if (!init || !init(&icc)) return;
+  if (!comctl || !init || !init(&icc)) return;
   Tooltips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
                                ::GetModuleHandleW(nullptr), nullptr);

@@ -24,6 +24,14 @@ std::string ToUtf8(std::wstring_view text) {
   return out;
 }
 
+HMODULE LoadSystemLibrary(const wchar_t* name) {
+  wchar_t dir[MAX_PATH];
+  UINT n = ::GetSystemDirectoryW(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  std::wstring path = std::wstring(dir, n) + L"\\" + name;
+  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 std::wstring FormatMessageText(std::wstring_view pattern, std::wstring_view arg) {
   std::wstring out(pattern);
   if (auto pos = out.find(L"%s"); pos != std::wstring::npos) out.replace(pos, 2, arg);

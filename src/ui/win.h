@@ -70,6 +70,10 @@ class Error : public std::exception {
   std::wstring message_;
 };
 
+// Loads a DLL from the system folder only: the program's own folder is writable by the user,
+// so a DLL of the same name placed there must never be picked up.
+HMODULE LoadSystemLibrary(const wchar_t* name);
+
 // Replaces the first "%s" of a message pattern.
 std::wstring FormatMessageText(std::wstring_view pattern, std::wstring_view arg);
 

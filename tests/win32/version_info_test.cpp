@@ -36,3 +36,25 @@ TEST(VersionInfo, AFileWithoutAVersionResourceReadsUnknown) {
 
 }  // namespace
 }  // namespace pinslate
+
+namespace pinslate {
+namespace {
+
+// The program's folder belongs to the user: the DLLs the program loads itself come from the
+// system folder, never from beside the executable.
+TEST(SystemLibrary, LoadsFromTheSystemFolder) {
+  wchar_t system[MAX_PATH];
+  UINT n = ::GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  for (const wchar_t* name : {L"version.dll", L"comctl32.dll"}) {
+    HMODULE module = LoadSystemLibrary(name);
+    ASSERT_NE(module, nullptr) << ToUtf8(name);
+    wchar_t path[MAX_PATH];
+    ::GetModuleFileNameW(module, path, MAX_PATH);
+    EXPECT_EQ(::CompareStringOrdinal(path, static_cast<int>(n), system, static_cast<int>(n), TRUE), CSTR_EQUAL)
+        << ToUtf8(path);
+  }
+}
+
+}  // namespace
+}  // namespace pinslate

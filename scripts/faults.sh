@@ -41,11 +41,12 @@ seed_line=$(grep '^seed' "$kill_out" || true)
 cases=(
   "NoteFileOnFullDisk.*;full disk during the note's save;a 64 KiB tmpfs as the program's folder;the write error in the error box, the old note file whole, no temporary file"
   "Commands.FailingBackupLeavesTheNoteAndTheView;backup cannot be written;the backup write fails;the error box; note and view unchanged"
-  "*CreateErrorTest*;read-only note file, a folder in its place, read-only folder;the obstacle before a save;the error box naming the note file; the window and the text stay; the save succeeds once the obstacle is gone"
+  "ReadOnlyFolder.*;the program's folder made read-only;its tmpfs remounted read-only while the window shows;the create error naming the note file, the window and the text stay, the old note whole; the save works once the folder is writable"
+  "*CreateErrorTest*;read-only note file, a folder in its place, note held open at save;the obstacle before a save;the error box naming the note file; the window and the text stay; the save succeeds once the obstacle is gone"
   "NoteFile.HeldOpenAtStart*;note file held open by another process;share mode 0 at start and at the save;the open error at start; the unloaded file kept aside before the next save"
   "Lifecycle.LogOff*:Lifecycle.CancelledSessionEnd*;log-off with unsaved edits, log-off cancelled;WM_QUERYENDSESSION and WM_ENDSESSION;the note saved before the answer; a refused save refuses the log-off; a cancelled end keeps running"
   "Lifecycle.SecondStart*:Lifecycle.CopiesInDifferentFolders*;two starts on one note file, two copies in different folders;a second start;the first copy brought up; copies in two folders run side by side"
-  "*NulInNote*:*LoadAndSave*:NoteFile.SaveReplacesALongerFileCompletely:NoteFile.FolderOutsideTheAnsiCodePage*;odd note files;NUL bytes, CR only or LF only, a longer old file, a name outside the code page;the note loaded up to the NUL and the whole file kept; line breaks made CR LF; exact bytes saved"
+  "*NulInNote*:*LoadAndSave*:NoteFile.SaveReplacesALongerFileCompletely:NoteFile.FolderOutsideTheAnsiCodePage*:BinaryNote.*;odd note files;NUL bytes, CR only or LF only, random bytes, a longer old file, a name outside the code page;the note loaded up to the NUL and the whole file kept; line breaks made CR LF; exact bytes saved"
   "Placement.*;registry values;stored placement values;the placement tests' expectations"
 )
 e2e=build/faults/program/bin/pinslate_e2e.exe

@@ -157,6 +157,10 @@ class FullDisk {
     ASSERT_LT(avail.QuadPart, 4096u) << "the disk is not full";
   }
   void Free() const { ASSERT_TRUE(DeleteFileW(FillerPath().c_str())); }
+  // Makes the whole folder read-only, or writable again, as a read-only medium would be.
+  bool Remount(bool readOnly) const {
+    return RunUnix(std::string("mount -o remount,") + (readOnly ? "ro " : "rw ") + unixDir_) == 0;
+  }
 
  private:
   std::string unixDir_;

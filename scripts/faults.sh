@@ -47,13 +47,14 @@ cases=(
   "Lifecycle.LogOff*:Lifecycle.CancelledSessionEnd*;log-off with unsaved edits, log-off cancelled;WM_QUERYENDSESSION and WM_ENDSESSION;the note saved before the answer; a refused save refuses the log-off; a cancelled end keeps running"
   "Lifecycle.SecondStart*:Lifecycle.CopiesInDifferentFolders*;two starts on one note file, two copies in different folders;a second start;the first copy brought up; copies in two folders run side by side"
   "*NulInNote*:*LoadAndSave*:NoteFile.SaveReplacesALongerFileCompletely:NoteFile.FolderOutsideTheAnsiCodePage*:BinaryNote.*;odd note files;NUL bytes, CR only or LF only, random bytes, a longer old file, a name outside the code page;the note loaded up to the NUL and the whole file kept; line breaks made CR LF; exact bytes saved"
+  "LargeNote.*;a 50 MB note;a note file of 50 MB at start;the whole note loaded, one typed byte added, saved back byte for byte"
   "Placement.*;registry values;stored placement values;the placement tests' expectations"
 )
 e2e=build/faults/program/bin/pinslate_e2e.exe
 for c in "${cases[@]}"; do
   IFS=';' read -r filter name injected saw <<<"$c"
   log="$work/e2e-$(echo "$name" | tr -c 'A-Za-z0-9' '_' | cut -c1-40).log"
-  if wine "$e2e" --gtest_filter="$filter" >"$log" 2>&1; then
+  if wine "$e2e" --gtest_also_run_disabled_tests --gtest_filter="$filter" >"$log" 2>&1; then
     n=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log")
     if [ "${n:-0}" -eq 0 ]; then
       rows+=("| $name | $injected | no test matched $filter | not checked |")

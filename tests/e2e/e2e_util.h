@@ -12,6 +12,7 @@
 
 #include "faults.h"
 #include "harness.h"
+#include "wine_tray.h"
 
 namespace pinslate::e2e {
 
@@ -78,44 +79,15 @@ inline std::string ClipboardText() {
   return text;
 }
 
-// ---- Wine's notification area: a "Wine System Tray" window, one visible child per icon ----
-inline std::vector<HWND> TrayIconWindows() {
-  std::vector<HWND> icons;
-  for (HWND tray = FindWindowExW(nullptr, nullptr, L"__winex11_standalone_tray", nullptr); tray;
-       tray = FindWindowExW(nullptr, tray, L"__winex11_standalone_tray", nullptr)) {
-    for (HWND w = FindWindowExW(tray, nullptr, L"__winex11_tray_icon", nullptr); w;
-         w = FindWindowExW(tray, w, L"__winex11_tray_icon", nullptr)) {
-      if (IsWindowVisible(w)) icons.push_back(w);
-    }
-  }
-  return icons;
-}
+// ---- Wine's notification area ----
+inline std::vector<HWND> TrayIconWindows() { return wine_tray::IconWindows(); }
 
 inline std::set<HWND> TrayIconSet() {
   auto v = TrayIconWindows();
   return {v.begin(), v.end()};
 }
 
-// The 16x16 face an icon window shows, read from the screen: COLORREFs, row by row.
-inline std::vector<COLORREF> FaceOnScreen(HWND icon) {
-  // Windows of a parallel run may lie over the tray (the note windows stay on top): raise it.
-  SetWindowPos(GetParent(icon), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  const RECT r = RectOf(icon);
-  const int left = (r.left + r.right - 16) / 2, top = (r.top + r.bottom - 16) / 2;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, 16, 16, screen, left, top, SRCCOPY);
-  std::vector<COLORREF> px;
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) px.push_back(GetPixel(mem, x, y));
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return px;
-}
+inline std::vector<COLORREF> FaceOnScreen(HWND icon) { return wine_tray::ImageOnScreen(icon); }
 
 }  // namespace pinslate::e2e
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wine_tray.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -99,17 +101,8 @@ bool ShellSets(HWND owner, HICON face, const wchar_t* tip) {
 
 // ---- Wine's notification area: a "Wine System Tray" window, one child per icon ----
 
-std::vector<HWND> TrayIconWindows() {
-  std::vector<HWND> icons;
-  for (HWND tray = FindWindowExW(nullptr, nullptr, L"__winex11_standalone_tray", nullptr); tray;
-       tray = FindWindowExW(nullptr, tray, L"__winex11_standalone_tray", nullptr)) {
-    for (HWND w = FindWindowExW(tray, nullptr, L"__winex11_tray_icon", nullptr); w;
-         w = FindWindowExW(tray, w, L"__winex11_tray_icon", nullptr)) {
-      if (IsWindowVisible(w)) icons.push_back(w);
-    }
-  }
-  return icons;
-}
+using wine_tray::IconWindows;
+using wine_tray::ImageOnScreen;
 
 // Counts the pointer moves the shell reports to a window, which mean nothing to any owner.
 struct MoveProbe {
@@ -126,7 +119,7 @@ HWND IconWindowOf(HWND owner) {
   MoveProbe::old = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MoveProbe::Proc)));
   HWND found = nullptr;
-  for (HWND w : TrayIconWindows()) {
+  for (HWND w : IconWindows()) {
     MoveProbe::moves = 0;
     DWORD_PTR result = 0;
     SendMessageTimeoutW(w, WM_MOUSEMOVE, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
@@ -151,28 +144,6 @@ COLORREF Rgb(FaceColour c) {
     case FaceColour::Transparent: break;
   }
   return CLR_INVALID;
-}
-
-// The 16x16 image the icon window shows, from the screen: the shell centres it in the window.
-std::vector<COLORREF> ImageOnScreen(HWND icon) {
-  // Windows of parallel runs may lie over the tray.
-  SetWindowPos(GetParent(icon), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  RECT r{};
-  GetWindowRect(icon, &r);
-  const int left = (r.left + r.right - 16) / 2, top = (r.top + r.bottom - 16) / 2;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, 16, 16, screen, left, top, SRCCOPY);
-  std::vector<COLORREF> px;
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) px.push_back(GetPixel(mem, x, y));
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return px;
 }
 
 // Every pixel of the sheet as the face's table has it.

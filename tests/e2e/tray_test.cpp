@@ -215,15 +215,25 @@ std::map<HWND, bool> FacesNow() {
   return faces;
 }
 
-TEST(Tray, FaceOnScreenFollowsTheNote_XInput) {
-  Sandbox box;
+// Starts the program and finds its icon; `face` is what the icon showed before the search
+// marked it (true: the written face).
+Program StartAndFindIcon(const Sandbox& box, HWND& icon, std::optional<bool>& face) {
   const auto before = TrayIconSet();
   Program p = Program::Start(box);
   WaitUntil([&] { return TrayIconSet().size() > before.size(); }, 2s);
   const auto faces = FacesNow();
-  HWND icon = IconOf(p);
+  icon = IconOf(p);
+  if (icon && faces.count(icon)) face = faces.at(icon);
+  return p;
+}
+
+TEST(Tray, FaceOnScreenFollowsTheNote_XInput) {
+  Sandbox box;
+  HWND icon = nullptr;
+  std::optional<bool> face;
+  Program p = StartAndFindIcon(box, icon, face);
   ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(faces.count(icon) ? faces.at(icon) : true, false) << "an empty note starts with the empty face";
+  EXPECT_EQ(face, std::optional<bool>(false)) << "an empty note starts with the empty face";
   ShowWindowByClick(p);
   TypeIntoNote(p, "x");
   EXPECT_TRUE(ShowsWrittenFace(icon, true)) << "typing shows the written face";
@@ -236,13 +246,11 @@ TEST(Tray, FaceOnScreenFollowsTheNote_XInput) {
 TEST(Tray, StartsWithTheWrittenFaceForANoteWithText_XInput) {
   Sandbox box;
   box.WriteNote(" ");
-  const auto before = TrayIconSet();
-  Program p = Program::Start(box);
-  WaitUntil([&] { return TrayIconSet().size() > before.size(); }, 2s);
-  const auto faces = FacesNow();
-  HWND icon = IconOf(p);
+  HWND icon = nullptr;
+  std::optional<bool> face;
+  Program p = StartAndFindIcon(box, icon, face);
   ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(faces.count(icon) ? faces.at(icon) : false, true) << "the written face before the first show";
+  EXPECT_EQ(face, std::optional<bool>(true)) << "the written face before the first show";
   EXPECT_FALSE(Shown(p));
 }
 

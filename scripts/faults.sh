@@ -48,7 +48,7 @@ cases=(
   "Lifecycle.SecondStart*:Lifecycle.CopiesInDifferentFolders*;two starts on one note file, two copies in different folders;a second start;the first copy brought up; copies in two folders run side by side"
   "*NulInNote*:*LoadAndSave*:NoteFile.SaveReplacesALongerFileCompletely:NoteFile.FolderOutsideTheAnsiCodePage*:BinaryNote.*;odd note files;NUL bytes, CR only or LF only, random bytes, a longer old file, a name outside the code page;the note loaded up to the NUL and the whole file kept; line breaks made CR LF; exact bytes saved"
   "LargeNote.*;a 50 MB note;a note file of 50 MB at start;the whole note loaded, one typed byte added, saved back byte for byte"
-  "Placement.*;registry values;stored placement values;the placement tests' expectations"
+  "Placement.*:Placement/*;registry values;stored placement values of the wrong type, a negative version, other resolutions;the placement tests' expectations"
 )
 e2e=build/faults/program/bin/pinslate_e2e.exe
 for c in "${cases[@]}"; do

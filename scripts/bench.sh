@@ -4,19 +4,11 @@
 # idle and hidden.
 #   scripts/bench.sh [RUNS]      RUNS measured runs per figure after one warm-up (default 7)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
-ROOT=$PWD
 runs=${1:-7}
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
-
-bash scripts/deps.sh
-# Build folders of its own, so that a test run in build/win32 at the same time is not disturbed.
-toolchain=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release)
-cmake -S . -B build/bench/program "${toolchain[@]}" >/dev/null
-cmake --build build/bench/program --target Pinslate -j "$jobs" >/dev/null
-cmake -S bench -B build/bench/tools "${toolchain[@]}" >/dev/null
-cmake --build build/bench/tools -j "$jobs" >/dev/null
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cross_build build/bench/program . Pinslate
+cross_build build/bench/tools bench
 
 # shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh

@@ -4,19 +4,11 @@
 # user saw, bytes lost. Exits non-zero when any case failed.
 #   scripts/faults.sh [KILLS]     KILLS kills during saves in all (default 120)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
-ROOT=$PWD
 kills=${1:-120}
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
-
-bash scripts/deps.sh
-# Build folders of its own, so that a test run in build/win32 at the same time is not disturbed.
-toolchain=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release)
-cmake -S . -B build/faults/program "${toolchain[@]}" >/dev/null
-cmake --build build/faults/program --target Pinslate pinslate_e2e -j "$jobs" >/dev/null
-cmake -S bench -B build/faults/tools "${toolchain[@]}" >/dev/null
-cmake --build build/faults/tools --target kill_save -j "$jobs" >/dev/null
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cross_build build/faults/program . Pinslate pinslate_e2e
+cross_build build/faults/tools bench kill_save
 
 # shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh

@@ -3,18 +3,12 @@
 # dist/Pinslate-<version>.zip with it and README.txt for Windows users.
 # The version is the one in CMakeLists.txt's project(), which also feeds the version resource.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
-ROOT=$PWD
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
-
-bash scripts/deps.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 version=$(sed -n 's/^project(Pinslate VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "release: no version in CMakeLists.txt" >&2; exit 1; }
 
-# The win32 preset's settings, in a build folder of its own so that a test run is not disturbed.
-cmake -S . -B build/release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --target Pinslate -j "$jobs"
+cross_build build/release . Pinslate
 exe=build/release/bin/Pinslate.exe
 
 # A Windows user needs nothing beside the exe: no DLL of the compiler's runtime.

@@ -3,13 +3,8 @@
 # Xvfb display of its own. The Wine prefix build/run-prefix is kept between runs, so the note's
 # window position stays remembered; the note file lands beside the exe in build/win32/bin.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
-ROOT=$PWD
-
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
-
-bash scripts/deps.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cmake --preset win32
 cmake --build --preset win32 -j "$jobs" --target Pinslate
 

@@ -16,7 +16,7 @@ TForm1* g_form = nullptr;
 LONG WINAPI SaveNoteOnCrash(EXCEPTION_POINTERS*) {
   if (TForm1* form = std::exchange(g_form, nullptr)) {
     try {
-      form->beenden();
+      form->SaveBeforeCrash();
     } catch (...) {
     }
   }

@@ -13,6 +13,8 @@ inline constexpr char kNulInNote[] =
     "will be kept beside it before the note is next saved";
 inline constexpr char kKeptAside[] =
     "The earlier content of the note file, which could not be loaded whole, was kept as %s.";
+inline constexpr char kKeptExternal[] =
+    "Another program changed the note file while Pinslate was running. Its version was kept as %s.";
 inline constexpr char kVersionUnknown[] = "unknown";
 
 // Window placement memory.

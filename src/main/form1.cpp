@@ -161,6 +161,7 @@ void TForm1::LoadNote() {
       Memo1Change();
     }
     if (note.cutAtNul) keepOnSave_ = true;
+    disk_ = note.disk;
     int end = Memo1.TextLength();
     Memo1.Select(end, end);
     // What the editor holds is what the file holds.
@@ -171,17 +172,39 @@ void TForm1::LoadNote() {
   Memo1.Select(0, 0);
 }
 
-void TForm1::beenden() {
-  std::wstring name = NoteFileName();
+void TForm1::beenden() { SaveNote(true); }
+
+void TForm1::SaveBeforeCrash() { SaveNote(false); }
+
+void TForm1::SaveNote(bool tellUser) {
+  const std::wstring name = NoteFileName();
+  const std::string text = Memo1.Text();
+  std::wstring notice;
   if (keepOnSave_ && NoteFileExists(name)) {
-    std::wstring kept = KeepAside(name, NoteBasePath, NoteExtension);
-    keepOnSave_ = false;
-    // Told now, not after the write: a failing write must not hide where the old bytes went.
-    Application::Instance().ShowNotice(FormatMessageText(Widen(texts::kKeptAside), kept));
+    notice = FormatMessageText(Widen(texts::kKeptAside), KeepAside(name, NoteBasePath, NoteExtension));
+  } else if (auto other = ChangedElsewhere(name, disk_, text)) {
+    // Another program wrote the note file since this run last read or wrote it: its version is
+    // kept under a time-stamped name before the editor's text replaces it.
+    std::wstring stem = NoteBasePath + FromAnsi(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) +
+                        L"-external";
+    std::wstring kept = WriteNew(stem, NoteExtension, other->bytes);
+    disk_ = other->disk;
+    notice = FormatMessageText(Widen(texts::kKeptExternal), kept);
   }
   keepOnSave_ = false;
-  WriteReplacing(name, Memo1.Text());
+  // Told once the note is on disk, so that a log-off waiting on the box loses nothing; told
+  // also when the write fails, which must not hide where the other bytes went.
+  auto tell = [&] {
+    if (tellUser && !notice.empty()) Application::Instance().ShowNotice(notice);
+  };
+  try {
+    disk_ = WriteReplacing(name, text);
+  } catch (...) {
+    tell();
+    throw;
+  }
   unsaved_ = false;
+  tell();
 }
 
 void TForm1::FormClose(CloseAction&) { beenden(); }

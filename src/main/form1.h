@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "notestore/line_breaks.h"
+#include "notestore/note_file.h"
 #include "tray/tray_icon.h"
 #include "ui/actions.h"
 #include "ui/design.h"
@@ -56,6 +57,8 @@ class TForm1 : public Form {
   void Button4Click();
   void Button5Click();
   void beenden();
+  // The save of a process about to go: no box, nobody would answer it.
+  void SaveBeforeCrash();
 
   // Shows the window as a click on the icon would, but never hides it.
   void BringUp();
@@ -85,6 +88,7 @@ class TForm1 : public Form {
   void CreateActions();
   void CreateTooltips();
   void LoadNote();
+  void SaveNote(bool tellUser);
   Memo* FocusedEditor();
   void ShowNoteView();
   void OpenMemoMenu(int x, int y);
@@ -97,6 +101,8 @@ class TForm1 : public Form {
   LeadByteTable leadBytes_{};
   // The note file on disk could not be loaded whole: keep its bytes before replacing it.
   bool keepOnSave_ = false;
+  // The note file as this run last read, wrote or kept it.
+  DiskVersion disk_;
   // The note changed since it was last written.
   bool unsaved_ = false;
 };

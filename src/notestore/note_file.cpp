@@ -2,6 +2,7 @@
 
 #include "app/texts.h"
 #include "notestore/backup_name.h"
+#include "notestore/fingerprint.h"
 #include "ui/win.h"
 
 namespace pinslate {
@@ -14,6 +15,50 @@ constexpr int kMaxNumberedNames = 10000;
 }
 
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+
+// Size and last-write time from the directory, without opening the file; a folder counts as
+// no file.
+DiskVersion StampOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  DiskVersion v;
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return v;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return v;
+  v.exists = true;
+  v.size = Join(data.nFileSizeHigh, data.nFileSizeLow);
+  v.lastWrite = Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
+  return v;
+}
+
+struct RawFile {
+  std::string bytes;
+  DiskVersion disk;
+};
+
+// The whole file in one read; others may read it meanwhile, not write. Size and time come from
+// the open handle, so they belong to exactly these bytes.
+RawFile ReadWhole(const std::wstring& path) {
+  auto openError = [&] { return Error(FormatMessageText(Widen(texts::kOpenError), path)); };
+  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) throw openError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file.get(), &info)) throw openError();
+  RawFile raw;
+  raw.disk.exists = true;
+  raw.disk.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  raw.disk.lastWrite = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  if (raw.disk.size > 0x7FFFFFFF) throw Error(Widen(texts::kCapacityError));
+  raw.bytes.assign(static_cast<size_t>(raw.disk.size), '\0');
+  DWORD got = 0;
+  if (!raw.bytes.empty() &&
+      (!::ReadFile(file.get(), raw.bytes.data(), static_cast<DWORD>(raw.bytes.size()), &got, nullptr) ||
+       got != raw.bytes.size()))
+    throw openError();
+  raw.disk.fingerprint = Fingerprint(raw.bytes);
+  return raw;
+}
 
 // Writes a temporary file beside the target; the caller moves it into place.
 std::wstring WriteTemporary(const std::wstring& target, std::string_view bytes) {
@@ -46,28 +91,29 @@ bool NoteFileExists(const std::wstring& path) {
 }
 
 LoadedNote ReadNoteFile(const std::wstring& path, const LeadByteTable& leadBytes) {
-  auto openError = [&] { return Error(FormatMessageText(Widen(texts::kOpenError), path)); };
-  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) throw openError();
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size)) throw openError();
-  if (size.QuadPart > 0x7FFFFFFF) throw Error(Widen(texts::kCapacityError));
-  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD got = 0;
-  if (!bytes.empty() && (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
-                         got != bytes.size()))
-    throw openError();
+  RawFile raw = ReadWhole(path);
   LoadedNote note;
-  if (auto nul = bytes.find('\0'); nul != std::string::npos) {
-    bytes.resize(nul);
+  note.disk = raw.disk;
+  if (auto nul = raw.bytes.find('\0'); nul != std::string::npos) {
+    raw.bytes.resize(nul);
     note.cutAtNul = true;
   }
-  note.text = NormaliseLineBreaks(bytes, leadBytes);
+  note.text = NormaliseLineBreaks(raw.bytes, leadBytes);
   return note;
 }
 
-void WriteReplacing(const std::wstring& path, std::string_view bytes) {
+std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const DiskVersion& known,
+                                             std::string_view next) {
+  const DiskVersion now = StampOf(path);
+  if (!now.exists) return std::nullopt;
+  if (known.exists && now.size == known.size && now.lastWrite == known.lastWrite) return std::nullopt;
+  RawFile raw = ReadWhole(path);
+  const bool sameAsKnown = known.exists && raw.disk.size == known.size && raw.disk.fingerprint == known.fingerprint;
+  if (sameAsKnown || raw.bytes == next) return std::nullopt;
+  return OtherVersion{std::move(raw.bytes), raw.disk};
+}
+
+DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes) {
   DWORD attrs = ::GetFileAttributesW(path.c_str());
   // Not every file system refuses to replace a read-only file; we do.
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
@@ -77,6 +123,10 @@ void WriteReplacing(const std::wstring& path, std::string_view bytes) {
     ::DeleteFileW(tmp.c_str());
     ThrowCreateError(path);
   }
+  // The move keeps the temporary file's size and time; asked after it, they are the note file's.
+  DiskVersion written = StampOf(path);
+  written.fingerprint = Fingerprint(bytes);
+  return written;
 }
 
 std::wstring WriteNew(const std::wstring& stem, const std::wstring& ext, std::string_view bytes) {

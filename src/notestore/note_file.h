@@ -1,6 +1,8 @@
 #pragma once
 // The note file and its backups on disk: one read to load, and saves that never leave a
 // damaged file behind (a temporary file in the same folder, swapped in atomically).
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,9 +10,25 @@
 
 namespace pinslate {
 
+// The note file as this run last read, wrote or kept it: enough to tell, without reading it
+// again, whether another program has changed it since.
+struct DiskVersion {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::uint64_t lastWrite = 0;  // FILETIME ticks
+  std::uint64_t fingerprint = 0;
+};
+
 struct LoadedNote {
   std::string text;        // normalised; up to the first NUL byte
   bool cutAtNul = false;   // the file held a NUL byte, so the text is not the whole file
+  DiskVersion disk;        // the file as read, before normalisation
+};
+
+// Bytes another program put into the note file since `known`, which the next save would lose.
+struct OtherVersion {
+  std::string bytes;
+  DiskVersion disk;
 };
 
 // True when a file (not a folder) of that name exists.
@@ -21,8 +39,14 @@ bool NoteFileExists(const std::wstring& path);
 LoadedNote ReadNoteFile(const std::wstring& path, const LeadByteTable& leadBytes);
 
 // Replaces `path` with exactly `bytes`; on any failure the old file stays as it was and no
-// temporary file is left. Throws the create error or the write error.
-void WriteReplacing(const std::wstring& path, std::string_view bytes);
+// temporary file is left. Returns the file as written. Throws the create error or the write error.
+DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes);
+
+// What replacing `path` with `next` would lose: nothing when the file is missing, is still
+// `known` (same size and last-write time: not read at all), holds `known`'s bytes again, or
+// holds `next` already. Otherwise the file's bytes as they are now. Throws the open error.
+std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const DiskVersion& known,
+                                             std::string_view next);
 
 // Writes `bytes` to stem + ext, never replacing an existing file: a taken name gets a
 // numbered one beside it. Returns the name written. Throws the create or write error.

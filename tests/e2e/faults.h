@@ -16,6 +16,11 @@ namespace pinslate::e2e {
 
 // ---- steps the note and lifecycle tests share ----
 
+// A box's text names the file at `path`.
+inline bool Names(const std::optional<std::wstring>& text, const std::wstring& path) {
+  return text && text->find(path) != std::wstring::npos;
+}
+
 // What a user's typing does to the note editor: replaces the selection, undoably, and raises
 // the change notification.
 inline void TypeIntoNote(const Program& p, const std::string& ansi) {

@@ -15,10 +15,6 @@ std::wstring OpenError(const std::wstring& path) {
   return L"Datei " + path + L" kann nicht ge\u00F6ffnet werden.";
 }
 
-bool Names(const std::optional<std::wstring>& text, const std::wstring& path) {
-  return text && text->find(path) != std::wstring::npos;
-}
-
 // ---------------------------------------------------------------- bytes in, bytes out
 
 struct RoundTrip {

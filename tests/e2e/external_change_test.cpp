@@ -1,0 +1,335 @@
+// Another program writes the note file while Pinslate runs (a text editor, a sync tool, a
+// restore): the next save keeps that version under a time-stamped name, says so once, and then
+// saves the editor's text as always. Saves that would lose nothing stay quiet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "faults.h"
+#include "harness.h"
+
+namespace pinslate::e2e {
+namespace {
+
+using Bytes = std::optional<std::string>;
+
+bool IsKeptCopy(const std::wstring& name) {
+  static const std::wregex pattern(L"Pinslate-.+-external(-[0-9]+)?\\.txt");
+  return std::regex_match(name, pattern);
+}
+
+std::vector<std::wstring> KeptCopies(const std::wstring& dir) {
+  std::vector<std::wstring> kept;
+  for (const auto& n : ListFolder(dir)) {
+    if (IsKeptCopy(n)) kept.push_back(n);
+  }
+  return kept;
+}
+
+std::uint64_t LastWrite(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) return 0;
+  return (static_cast<std::uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+}
+
+// What the other program writes: the same length as what Pinslate last read or wrote, so that
+// only the time and the bytes can give the change away.
+std::string TheirVersionOf(const Bytes& known) {
+  if (!known) return "created elsewhere\r\n";
+  std::string s = *known;
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+// ---- how the other program writes ----
+void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBytes(box.NotePath(), bytes); }
+
+// A sync tool's way: a new file renamed over the old one.
+void ReplaceByRename(const Sandbox& box, const std::string& bytes) {
+  const std::wstring partial = box.Path(L".sync-partial");
+  WriteBytes(partial, bytes);
+  ASSERT_TRUE(MoveFileExW(partial.c_str(), box.NotePath().c_str(), MOVEFILE_REPLACE_EXISTING)) << GetLastError();
+}
+
+// ---------------------------------------------------------------- a copy is kept
+
+// When the other program writes, relative to Pinslate's own saves.
+enum class Moment { WhileShown, WhileHiddenAfterAHide, WhileHiddenSinceStart };
+// The save that meets the changed file.
+enum class Save { Hide, Exit, CloseRequest, LogOff };
+
+struct Change {
+  const char* name;
+  bool fileAtStart;
+  Moment moment;
+  Save save;
+  void (*write)(const Sandbox&, const std::string&);
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
+class ChangedElsewhere : public ::testing::TestWithParam<Change> {};
+
+TEST_P(ChangedElsewhere, KeepsTheOtherVersionSavesTheEditorsTextAndTellsOnce) {
+  const Change& c = GetParam();
+  Sandbox box;
+  if (c.fileAtStart) box.WriteNote("loaded at start\r\n");
+  Program p = Program::Start(box);
+  std::string editor = p.MemoText();
+  if (c.moment != Moment::WhileHiddenSinceStart) {
+    ShowWindowByClick(p);
+    TypeIntoNote(p, "typed");
+    editor += "typed";
+  }
+  if (c.moment == Moment::WhileHiddenAfterAHide) {
+    p.TrayClick();
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s));
+    p.ExpectNoErrorBox();  // its own save is no change by another program
+  }
+  const std::string theirs = TheirVersionOf(box.Note());
+  ASSERT_NO_FATAL_FAILURE(c.write(box, theirs));
+  if (c.moment == Moment::WhileHiddenAfterAHide && c.save == Save::Hide) {
+    ShowWindowByClick(p);
+    p.ExpectNoErrorBox(0ms);  // showing reads nothing
+  }
+
+  Delivery pending;
+  switch (c.save) {
+    case Save::Hide: pending = p.TrayClick(); break;
+    case Save::Exit: ChooseExit(p); break;
+    case Save::CloseRequest: pending = p.Close(); break;
+    case Save::LogOff: pending = p.Deliver(p.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF); break;
+  }
+  if (c.save != Save::Exit) {
+    EXPECT_EQ(pending.outcome, Outcome::Blocked) << "no word to the user";
+  }
+
+  // The editor's text is on disk by the time the box asks for attention.
+  EXPECT_TRUE(WaitUntil([&] { return box.Note() == Bytes(editor); }, 3s));
+  const auto kept = KeptCopies(box.Dir());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(box.Read(kept[0]), Bytes(theirs));
+  const auto notice = p.WaitErrorBox();
+  EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
+
+  // The save counted as done: the command went on.
+  switch (c.save) {
+    case Save::Hide:
+      EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s)) << "the window did not hide";
+      p.ExpectNoErrorBox();
+      ChooseExit(p);
+      break;
+    case Save::Exit:
+    case Save::CloseRequest: break;
+    case Save::LogOff:
+      EXPECT_EQ(p.Settle(pending).answer, std::optional<LRESULT>(TRUE)) << "the session was kept from ending";
+      p.Deliver(p.App(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+      break;
+  }
+  p.ExpectNoErrorBox(0ms);
+  EXPECT_EQ(p.WaitExit(), 0u);
+  EXPECT_EQ(box.Note(), Bytes(editor));
+  std::vector<std::wstring> files{box.Name() + L".exe", L"Pinslate.txt", kept[0]};
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(box.Files(), files);
+}
+
+const Change kChanges[] = {
+    {"BetweenShowAndHide", true, Moment::WhileShown, Save::Hide, WriteInPlace},
+    {"WhileHiddenBetweenTwoHides", true, Moment::WhileHiddenAfterAHide, Save::Hide, WriteInPlace},
+    {"ReplacedByRenameWhileHidden", true, Moment::WhileHiddenAfterAHide, Save::Hide, ReplaceByRename},
+    {"BeforeExit", true, Moment::WhileHiddenSinceStart, Save::Exit, WriteInPlace},
+    {"BeforeExitAfterAHide", true, Moment::WhileHiddenAfterAHide, Save::Exit, WriteInPlace},
+    {"BeforeCloseRequest", true, Moment::WhileShown, Save::CloseRequest, WriteInPlace},
+    {"BeforeLogOff", true, Moment::WhileShown, Save::LogOff, WriteInPlace},
+    {"CreatedAfterAStartThatFoundNone", false, Moment::WhileShown, Save::Hide, WriteInPlace},
+};
+INSTANTIATE_TEST_SUITE_P(NoteFile, ChangedElsewhere, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- nothing to keep
+
+struct Quiet {
+  const char* name;
+  // What happens to the note file between the first and the second hide, given the editor's text.
+  void (*between)(const Sandbox&, const std::string& editor);
+};
+
+void PrintTo(const Quiet& q, std::ostream* os) { *os << q.name; }
+
+void Nothing(const Sandbox&, const std::string&) {}
+
+void RewriteSameBytes(const Sandbox& box, const std::string&) {
+  const std::uint64_t before = LastWrite(box.NotePath());
+  const Bytes same = box.Note();
+  ASSERT_TRUE(same);
+  box.WriteNote(*same);
+  ASSERT_NE(LastWrite(box.NotePath()), before) << "the rewrite left the time as it was: the case proves nothing";
+}
+
+void WriteTheEditorsText(const Sandbox& box, const std::string& editor) { box.WriteNote(editor); }
+
+void Delete(const Sandbox& box, const std::string&) { ASSERT_TRUE(DeleteFileW(box.NotePath().c_str())); }
+
+class NothingElsewhere : public ::testing::TestWithParam<Quiet> {};
+
+TEST_P(NothingElsewhere, SavesWithoutACopyOrAWord) {
+  Sandbox box;
+  box.WriteNote("loaded\r\n");
+  Program p = Program::Start(box);
+  ShowWindowByClick(p);
+  TypeIntoNote(p, "a");
+  p.TrayClick();
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s));
+  p.ExpectNoErrorBox();
+
+  ShowWindowByClick(p);
+  TypeIntoNote(p, "b");
+  ASSERT_NO_FATAL_FAILURE(GetParam().between(box, p.MemoText()));
+  p.TrayClick();
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s)) << "the hide was held up";
+  p.ExpectNoErrorBox();
+  EXPECT_EQ(box.Note(), Bytes("loaded\r\nab"));
+  ChooseExit(p);
+  p.ExpectNoErrorBox(0ms);
+  EXPECT_EQ(p.WaitExit(), 0u);
+  EXPECT_EQ(box.Files(), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt"}));
+}
+
+const Quiet kQuiet[] = {
+    {"OwnSavesOnly", Nothing},
+    {"RewrittenWithTheSameBytes", RewriteSameBytes},
+    {"WrittenWithTheEditorsText", WriteTheEditorsText},
+    {"DeletedIsWrittenAgain", Delete},
+};
+INSTANTIATE_TEST_SUITE_P(NoteFile, NothingElsewhere, ::testing::ValuesIn(kQuiet),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- copies never replace files
+
+// The name of the copy kept `seconds` after the one called `kept`, or nullopt when `kept` does
+// not have the "Pinslate-<y><sep><m><sep><d>-<h><sep><n><sep><s>-external.txt" form.
+std::optional<std::wstring> KeptNameLater(const std::wstring& kept, int seconds) {
+  static const std::wregex form(
+      L"Pinslate-([0-9]{4})(\\D)([0-9]{2})(\\D)([0-9]{2})-([0-9]{2})(\\D)([0-9]{2})(\\D)([0-9]{2})-external\\.txt");
+  std::wsmatch m;
+  if (!std::regex_match(kept, m, form)) return std::nullopt;
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(std::stoi(m[1]));
+  st.wMonth = static_cast<WORD>(std::stoi(m[3]));
+  st.wDay = static_cast<WORD>(std::stoi(m[5]));
+  st.wHour = static_cast<WORD>(std::stoi(m[6]));
+  st.wMinute = static_cast<WORD>(std::stoi(m[8]));
+  st.wSecond = static_cast<WORD>(std::stoi(m[10]));
+  FILETIME ft;
+  if (!SystemTimeToFileTime(&st, &ft)) return std::nullopt;
+  ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
+  t.QuadPart += static_cast<ULONGLONG>(seconds) * 10'000'000;
+  ft = {t.LowPart, t.HighPart};
+  if (!FileTimeToSystemTime(&ft, &st)) return std::nullopt;
+  auto two = [](WORD v) { return std::wstring(v < 10 ? L"0" : L"") + std::to_wstring(v); };
+  return L"Pinslate-" + std::to_wstring(st.wYear) + m[2].str() + two(st.wMonth) + m[4].str() + two(st.wDay) + L"-" +
+         two(st.wHour) + m[7].str() + two(st.wMinute) + m[9].str() + two(st.wSecond) + L"-external.txt";
+}
+
+TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone) {
+  Sandbox box;
+  box.WriteNote("mine");
+  Program p = Program::Start(box);
+  ShowWindowByClick(p);
+  box.WriteNote("first change elsewhere");
+  p.TrayClick();
+  ASSERT_TRUE(p.WaitErrorBox().has_value());
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s));
+  const auto first = KeptCopies(box.Dir());
+  ASSERT_EQ(first.size(), 1u);
+
+  // Whenever the second save comes, the name of its second is taken: by the first copy, or by
+  // one planted here for each of the seconds after it.
+  std::vector<std::wstring> planted;
+  for (int s = 1; s <= 20; ++s) {
+    const auto later = KeptNameLater(first[0], s);
+    ASSERT_TRUE(later) << "unexpected name " << Narrow(first[0]);
+    box.Write(*later, "planted");
+    planted.push_back(*later);
+  }
+  ShowWindowByClick(p);
+  box.WriteNote("second change elsewhere");
+  p.TrayClick();
+  const auto notice = p.WaitErrorBox();
+  ChooseExit(p);
+  EXPECT_EQ(p.WaitExit(), 0u);
+
+  EXPECT_EQ(box.Read(first[0]), Bytes("first change elsewhere"));
+  for (const auto& name : planted) EXPECT_EQ(box.Read(name), Bytes("planted")) << Narrow(name);
+  std::vector<std::wstring> second;
+  for (const auto& name : KeptCopies(box.Dir())) {
+    if (name != first[0] && std::find(planted.begin(), planted.end(), name) == planted.end()) second.push_back(name);
+  }
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(second[0].find(L"-external-2.txt"), std::wstring::npos) << Narrow(second[0]);
+  EXPECT_EQ(box.Read(second[0]), Bytes("second change elsewhere"));
+  EXPECT_TRUE(Names(notice, box.Path(second[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_EQ(box.Note(), Bytes("mine"));
+}
+
+// ---------------------------------------------------------------- faults while keeping
+
+// No room for the copy: the other version stays where it is, the save is refused with the
+// write error, and once there is room the next save keeps it as usual.
+TEST(NoteFile, ChangeElsewhereOnAFullDiskStaysInPlaceUntilThereIsRoom) {
+  Sandbox box;
+  FullDisk disk(box, 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs for a full disk: " << disk.Why();
+  WriteBytes(disk.NotePath(), "mine");
+  Program p = Program::Launch(disk.Exe());
+  ASSERT_TRUE(p.WaitStarted());
+  const std::string theirs(20000, 't');
+  WriteBytes(disk.NotePath(), theirs);
+  ASSERT_NO_FATAL_FAILURE(disk.Fill());
+
+  ChooseExit(p);
+  p.ExpectErrorBox(L"Stream-Write-Fehler.");
+  ASSERT_TRUE(p.Running());
+  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes(theirs));
+  EXPECT_EQ(ListFolder(disk.Dir()), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt", L"filler.bin"}));
+
+  ASSERT_NO_FATAL_FAILURE(disk.Free());
+  ChooseExit(p);
+  const auto notice = p.WaitErrorBox();
+  EXPECT_EQ(p.WaitExit(), 0u);
+  const auto kept = KeptCopies(disk.Dir());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(theirs));
+  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("mine"));
+}
+
+// Held open by the other program while it writes: its bytes cannot be read, so the note is not
+// written over them; the open error says why.
+TEST(NoteFile, ChangeElsewhereStillHeldOpenIsNotWrittenOver) {
+  Sandbox box;
+  box.WriteNote("mine");
+  Program p = Program::Start(box);
+  box.WriteNote("theirs, being written");
+  auto held = std::make_unique<HeldOpen>(box.NotePath());
+  ChooseExit(p);
+  p.ExpectErrorBox(L"Datei " + box.NotePath() + L" kann nicht ge\u00F6ffnet werden.");
+  ASSERT_TRUE(p.Running());
+
+  held.reset();
+  EXPECT_EQ(box.Note(), Bytes("theirs, being written"));
+  ChooseExit(p);
+  ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
+  EXPECT_EQ(p.WaitExit(), 0u);
+  const auto kept = KeptCopies(box.Dir());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(box.Read(kept[0]), Bytes("theirs, being written"));
+  EXPECT_EQ(box.Note(), Bytes("mine"));
+}
+
+}  // namespace
+}  // namespace pinslate::e2e

@@ -152,6 +152,37 @@ double TimedHide(Toggler& t) {
   return NowMs() - t0;
 }
 
+// A hide that meets a note file another program changed: Pinslate keeps that version, saves,
+// and then says so in a box. The clock stops when the note file is replaced; the box is pressed
+// away afterwards.
+double TimedHideChangedElsewhere(Toggler& t, const std::string& theirs) {
+  if (!WriteBytes(t.file, theirs)) Fail("cannot write the other program's version");
+  FileStamp before = StampOf(t.file);
+  double t0 = NowMs();
+  if (!SendTray(t.tray, WM_LBUTTONDOWN)) Fail("tray click timed out");
+  // Posted: the handler waits on the box before it returns.
+  PostMessageW(t.tray, kTrayMessage, kTrayIconId, WM_LBUTTONUP);
+  while (StampOf(t.file) == before) SwitchToThread();
+  double saved = NowMs() - t0;
+  HWND box = nullptr;
+  for (double end = NowMs() + 20000; !(box = t.process.Find(L"#32770")); SwitchToThread()) {
+    if (NowMs() > end) Fail("no box about the kept copy");
+  }
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  while (IsWindowVisible(t.form)) SwitchToThread();
+  return saved;
+}
+
+void RemoveKeptCopies(const std::wstring& dir) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"Pinslate-*-external*.txt").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    RemoveFile(dir + fd.cFileName);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+}
+
 void StartTogglers(const Setup& s, const std::string& note, Toggler& pin, Toggler& fl) {
   if (!WriteBytes(s.NotePath(), note) || !WriteBytes(s.FloorNote(), note)) Fail("cannot write the note");
   if (!pin.process.Launch(Quoted(s.pinslateExe))) Fail("cannot start Pinslate");
@@ -180,6 +211,28 @@ void Toggles(const Setup& s, size_t size, Pair* shows, Pair* hides) {
       if (shows) (t == &pin ? shows->pinslate : shows->floor).push_back(shown);
       if (hides) (t == &pin ? hides->pinslate : hides->floor).push_back(hidden);
     }
+  }
+  pin.process.CloseVia(pin.form);
+  fl.process.CloseVia(fl.tray);
+}
+
+// The same for the floor; Pinslate's hides each meet a version written by another program.
+void TogglesChangedElsewhere(const Setup& s, size_t size, Pair& hides) {
+  Toggler pin, fl;
+  StartTogglers(s, NoteText(size, 1), pin, fl);
+  for (int run = 0; run <= s.runs; ++run) {
+    TimedShow(pin);
+    Sleep(100);
+    double p = TimedHideChangedElsewhere(pin, NoteText(size, 100 + static_cast<unsigned>(run)));
+    Sleep(100);
+    RemoveKeptCopies(s.pinslateDir);
+    TimedShow(fl);
+    Sleep(100);
+    double f = TimedHide(fl);
+    Sleep(100);
+    if (run == 0) continue;
+    hides.pinslate.push_back(p);
+    hides.floor.push_back(f);
   }
   pin.process.CloseVia(pin.form);
   fl.process.CloseVia(fl.tray);
@@ -215,7 +268,7 @@ void Header(int runs) {
 }
 
 int Table(const Setup& s) {
-  Pair cold, big, show, hideSmall, hideBig;
+  Pair cold, big, show, hideSmall, hideBig, hideChanged;
   Memory pinMem, floorMem;
   std::string bigNote = NoteText(kBigNote, 7);
   Starts(s, nullptr, cold, &pinMem, &floorMem);
@@ -223,6 +276,7 @@ int Table(const Setup& s) {
   Toggles(s, 0, &show, nullptr);
   Toggles(s, kSmallNote, nullptr, &hideSmall);
   Toggles(s, kBigNote, nullptr, &hideBig);
+  TogglesChangedElsewhere(s, kBigNote, hideChanged);
   Pair notepad;
   notepad.pinslate = big.pinslate;
   NotepadOpens(s, bigNote, notepad.floor, std::min(s.runs, 3));
@@ -233,10 +287,13 @@ int Table(const Setup& s) {
   Row("show on a tray click until painted", show, 1.2);
   Row("hide with save, 100 KB note", hideSmall, 1.2);
   Row("hide with save, 10 MB note", hideBig, 1.2);
+  Row("hide, 10 MB note changed elsewhere", hideChanged, 0);
   MemoryRow("memory after start: private bytes", pinMem.privateKiB, floorMem.privateKiB);
   MemoryRow("memory after start: working set", pinMem.workingSetKiB, floorMem.workingSetKiB);
   Row("open a 10 MB file (floor: notepad)", notepad, 0);
-  std::printf("\nmemory: the ratio column is Pinslate's median minus the floor's, in KiB\n");
+  std::printf("\nchanged elsewhere: until the note file is replaced, after reading the other version and keeping it"
+              " beside the note; the floor's column is its plain hide with save\n");
+  std::printf("memory: the ratio column is Pinslate's median minus the floor's, in KiB\n");
   std::printf("notepad: %zu runs after one warm-up; Pinslate's column is its 10 MB start\n", notepad.floor.size());
   return 0;
 }

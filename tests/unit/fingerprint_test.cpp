@@ -25,15 +25,15 @@ TEST(Fingerprint, EveryLengthOfTheSameByteDiffers) {
   // Zero padding of the last bytes must not hide a shorter or longer file.
   for (char fill : {'\0', 'a'}) {
     std::vector<std::string> v;
-    for (size_t n = 0; n <= 70; ++n) v.emplace_back(n, fill);
+    for (size_t n = 0; n <= 100; ++n) v.emplace_back(n, fill);
     ExpectAllDistinct(v);
   }
 }
 
 TEST(Fingerprint, EverySingleBitFlipDiffers) {
-  // 37 bytes: two full rounds of the lanes and a tail, so each lane and the tail are covered.
+  // 77 bytes: two full rounds of the lanes and a tail, so each lane and the tail are covered.
   std::string base;
-  for (int i = 0; i < 37; ++i) base += static_cast<char>('A' + i % 26);
+  for (int i = 0; i < 77; ++i) base += static_cast<char>('A' + i % 26);
   std::vector<std::string> v{base};
   for (size_t pos = 0; pos < base.size(); ++pos) {
     for (int bit = 0; bit < 8; ++bit) {
@@ -46,7 +46,7 @@ TEST(Fingerprint, EverySingleBitFlipDiffers) {
 }
 
 TEST(Fingerprint, MovedBlocksAndLinesDiffer) {
-  const std::string a(16, 'a'), b(16, 'b');
+  const std::string a(32, 'a'), b(32, 'b');
   ExpectAllDistinct({
       a + b,
       b + a,

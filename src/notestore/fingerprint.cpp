@@ -17,14 +17,6 @@ constexpr std::uint32_t Step(std::uint32_t lane, std::uint32_t word) {
   return Rotl(lane ^ (word * 0xCC9E2D51u), 15) * 0x1B873593u;
 }
 
-std::uint32_t Finish32(std::uint32_t h) {
-  h ^= h >> 16;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 13;
-  h *= 0xC2B2AE35u;
-  return h ^ (h >> 16);
-}
-
 std::uint64_t Finish64(std::uint64_t x) {
   x ^= x >> 30;
   x *= 0xBF58476D1CE4E5B9ull;
@@ -58,9 +50,11 @@ std::uint64_t Fingerprint(std::string_view bytes) {
     lane[l] = Step(lane[l], word);
     i += take;
   }
+  // Each lane goes through a bijection of the whole state, so a change in any one lane changes
+  // the result.
   std::uint64_t h = static_cast<std::uint64_t>(n);
-  for (std::uint32_t v : lane) h = (h ^ Finish32(v)) * 0x100000001B3ull;
-  return Finish64(h);
+  for (std::uint32_t v : lane) h = Finish64(h ^ v);
+  return h;
 }
 
 }  // namespace pinslate

@@ -85,10 +85,7 @@ std::wstring WriteTemporary(const std::wstring& target, std::string_view bytes) 
 }
 }  // namespace
 
-bool NoteFileExists(const std::wstring& path) {
-  DWORD attrs = ::GetFileAttributesW(path.c_str());
-  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool NoteFileExists(const std::wstring& path) { return StampOf(path).exists; }
 
 LoadedNote ReadNoteFile(const std::wstring& path, const LeadByteTable& leadBytes) {
   RawFile raw = ReadWhole(path);

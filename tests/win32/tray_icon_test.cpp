@@ -253,12 +253,17 @@ class TrayComponent : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(empty && written) << "the faces are not in the test exe's resources";
     menu.items = {{"Restore1", &restore, 0, true}, {"N1", nullptr}, {"Exit1", &close}};
-    tray.Create();
+    Wire(tray);
     tray.SetIcons({empty.get(), written.get()});
-    tray.popupMenu = &menu;
-    tray.OnClick = [this] { ++clicks; };
     tray.SetIcon(empty.get());
     tray.SetHint(L"Pinslate");
+  }
+
+  // Creates t with the fixture's menu and click counter.
+  void Wire(TrayIcon& t) {
+    t.Create();
+    t.popupMenu = &menu;
+    t.OnClick = [this] { ++clicks; };
   }
 
   void Report(UINT mouse, WPARAM id = TrayIcon::kIconId) {
@@ -315,9 +320,7 @@ TEST_F(TrayComponent, MouseTable) {
   for (const auto& c : kMouseCases) {
     SCOPED_TRACE(c.name);
     TrayIcon fresh;
-    fresh.Create();
-    fresh.popupMenu = &menu;
-    fresh.OnClick = [this] { ++clicks; };
+    Wire(fresh);
     clicks = restores = 0;
     for (UINT m : c.reports) SendMessageW(fresh.Handle(), TrayIcon::kCallbackMessage, TrayIcon::kIconId, m);
     EXPECT_EQ(clicks, c.clicks);
@@ -694,9 +697,7 @@ TEST_F(TrayComponent, MenuTableXInput) {
   for (const auto& c : kMenuCases) {
     SCOPED_TRACE(c.name);
     TrayIcon fresh;
-    fresh.Create();
-    fresh.popupMenu = &menu;
-    fresh.OnClick = [this] { ++clicks; };
+    Wire(fresh);
     clicks = 0;
     MenuWatch watch;
     for (UINT m : c.reports) SendMessageW(fresh.Handle(), TrayIcon::kCallbackMessage, TrayIcon::kIconId, m);

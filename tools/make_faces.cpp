@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "tray/face_pixels.h"
+#include "core/face_pixels.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Entry: build the hidden window, run the loop, end with exit code 0.
-#include "ui/win.h"
+#include "win/win.h"
 
-#include "app/paths.h"
+#include "win/module_path.h"
 #include "app/single_instance.h"
-#include "app/texts.h"
-#include "main/form1.h"
-#include "notestore/regional_settings.h"
+#include "core/texts.h"
+#include "app/note_window.h"
+#include "win/regional_settings.h"
 
 using namespace pinslate;
 

@@ -1,16 +1,16 @@
-#include "main/form1.h"
+#include "app/note_window.h"
 
-#include "ui/win.h"
+#include "win/win.h"
 
 #include <commctrl.h>
 
-#include "app/paths.h"
-#include "app/texts.h"
-#include "main/version_info.h"
-#include "notestore/backup_name.h"
-#include "notestore/note_file.h"
-#include "notestore/regional_settings.h"
-#include "tray/form_placement.h"
+#include "win/module_path.h"
+#include "core/texts.h"
+#include "win/version_info.h"
+#include "core/backup_name.h"
+#include "store/note_file.h"
+#include "win/regional_settings.h"
+#include "placement/placement_memory.h"
 
 namespace pinslate {
 

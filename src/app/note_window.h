@@ -3,8 +3,8 @@
 // tray presence and the placement memory.
 #include <memory>
 
-#include "notestore/line_breaks.h"
-#include "notestore/note_file.h"
+#include "core/line_breaks.h"
+#include "store/note_file.h"
 #include "tray/tray_icon.h"
 #include "ui/actions.h"
 #include "ui/design.h"

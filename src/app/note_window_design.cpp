@@ -1,4 +1,4 @@
-#include "main/form1.h"
+#include "app/note_window.h"
 
 namespace pinslate {
 

@@ -3,7 +3,7 @@
 // instead of becoming a second writer.
 #include <string>
 
-#include "ui/win.h"
+#include "win/win.h"
 
 namespace pinslate {
 

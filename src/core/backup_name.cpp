@@ -1,4 +1,4 @@
-#include "notestore/backup_name.h"
+#include "core/backup_name.h"
 
 namespace pinslate {
 

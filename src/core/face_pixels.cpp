@@ -1,4 +1,4 @@
-#include "tray/face_pixels.h"
+#include "core/face_pixels.h"
 
 #include <array>
 #include <span>

@@ -1,4 +1,4 @@
-#include "notestore/fingerprint.h"
+#include "core/fingerprint.h"
 
 #include <cstring>
 

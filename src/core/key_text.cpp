@@ -1,4 +1,4 @@
-#include "ui/key_text.h"
+#include "core/key_text.h"
 
 namespace pinslate {
 

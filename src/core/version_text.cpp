@@ -1,4 +1,4 @@
-#include "main/version_text.h"
+#include "core/version_text.h"
 
 namespace pinslate {
 

@@ -1,14 +1,14 @@
-#include "tray/form_placement.h"
+#include "placement/placement_memory.h"
 
 #include <cwchar>
 #include <utility>
 
-#include "app/paths.h"
-#include "app/texts.h"
-#include "tray/position_text.h"
+#include "win/module_path.h"
+#include "core/texts.h"
+#include "core/position_text.h"
 #include "ui/application.h"
 #include "ui/form.h"
-#include "ui/win.h"
+#include "win/win.h"
 
 namespace pinslate {
 

@@ -1,9 +1,9 @@
-#include "notestore/note_file.h"
+#include "store/note_file.h"
 
-#include "app/texts.h"
-#include "notestore/backup_name.h"
-#include "notestore/fingerprint.h"
-#include "ui/win.h"
+#include "core/texts.h"
+#include "core/backup_name.h"
+#include "core/fingerprint.h"
+#include "win/win.h"
 
 namespace pinslate {
 

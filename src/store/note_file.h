@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "notestore/line_breaks.h"
+#include "core/line_breaks.h"
 
 namespace pinslate {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/key_text.h"
-#include "ui/win.h"
+#include "core/key_text.h"
+#include "win/win.h"
 
 namespace pinslate {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/error_text.h"
+#include "core/error_text.h"
 #include "ui/form.h"
 
 namespace pinslate {

@@ -1,7 +1,7 @@
 #pragma once
 // One C++ object per window: a trampoline finds the object and calls HandleMessage; every
 // exception stops there and goes to the error box, never unwinding through Windows frames.
-#include "ui/win.h"
+#include "win/win.h"
 
 namespace pinslate {
 

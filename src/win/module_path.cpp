@@ -1,6 +1,6 @@
-#include "app/paths.h"
+#include "win/module_path.h"
 
-#include "ui/win.h"
+#include "win/win.h"
 
 namespace pinslate {
 

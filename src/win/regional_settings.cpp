@@ -1,6 +1,6 @@
-#include "notestore/regional_settings.h"
+#include "win/regional_settings.h"
 
-#include "ui/win.h"
+#include "win/win.h"
 
 namespace pinslate {
 

@@ -3,7 +3,7 @@
 // again whenever the system announces a change.
 #include <functional>
 
-#include "notestore/date_format.h"
+#include "core/date_format.h"
 
 namespace pinslate {
 

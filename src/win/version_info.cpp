@@ -1,14 +1,13 @@
-#include "main/version_info.h"
+#include "win/version_info.h"
 
 #include <vector>
 
-#include "app/texts.h"
-#include "main/version_text.h"
-#include "ui/win.h"
+#include "core/texts.h"
+#include "core/version_text.h"
+#include "win/module_path.h"
+#include "win/win.h"
 
 namespace pinslate {
-
-std::wstring ExecutablePath();
 
 namespace {
 // version.dll is no known system DLL: linked by name it would be looked for beside the

@@ -1,4 +1,4 @@
-#include "ui/win.h"
+#include "win/win.h"
 
 namespace pinslate {
 

@@ -6,7 +6,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 
-#include "notestore/date_format.h"
+#include "core/date_format.h"
 
 namespace {
 

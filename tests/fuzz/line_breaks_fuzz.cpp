@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "notestore/line_breaks.h"
+#include "core/line_breaks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tray/position_text.h"
+#include "core/position_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "notestore/fingerprint.h"
+#include "core/fingerprint.h"
 
 namespace pinslate {
 namespace {

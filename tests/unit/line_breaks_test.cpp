@@ -1,4 +1,4 @@
-#include "notestore/line_breaks.h"
+#include "core/line_breaks.h"
 
 #include <gtest/gtest.h>
 

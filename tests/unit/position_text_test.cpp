@@ -1,4 +1,4 @@
-#include "tray/position_text.h"
+#include "core/position_text.h"
 
 #include <climits>
 

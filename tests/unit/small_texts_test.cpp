@@ -1,10 +1,10 @@
 // The error box's full stop, menu key texts, the version text and backup names.
 #include <gtest/gtest.h>
 
-#include "app/error_text.h"
-#include "main/version_text.h"
-#include "notestore/backup_name.h"
-#include "ui/key_text.h"
+#include "core/error_text.h"
+#include "core/version_text.h"
+#include "core/backup_name.h"
+#include "core/key_text.h"
 
 namespace pinslate {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "tray/face_pixels.h"
+#include "core/face_pixels.h"
 
 namespace pinslate {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/paths.h"
-#include "main/form1.h"
-#include "tray/form_placement.h"
+#include "win/module_path.h"
+#include "app/note_window.h"
+#include "placement/placement_memory.h"
 #include "ui/application.h"
 #include "ui/design.h"
 

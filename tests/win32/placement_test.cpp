@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "tray/form_placement.h"
+#include "placement/placement_memory.h"
 #include "ui/application.h"
 #include "ui/form.h"
 

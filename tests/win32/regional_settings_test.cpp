@@ -2,7 +2,7 @@
 // a change.
 #include <gtest/gtest.h>
 
-#include "notestore/regional_settings.h"
+#include "win/regional_settings.h"
 #include "ui/application.h"
 
 namespace pinslate {

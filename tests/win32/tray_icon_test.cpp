@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "tray/face_pixels.h"
+#include "core/face_pixels.h"
 #include "tray/tray_icon.h"
 #include "ui/actions.h"
 #include "ui/application.h"

@@ -1,8 +1,8 @@
 // The version label's text comes from a file's own version resource.
 #include <gtest/gtest.h>
 
-#include "main/version_info.h"
-#include "ui/win.h"
+#include "win/version_info.h"
+#include "win/win.h"
 
 namespace pinslate {
 namespace {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native logic tests (ASan/UBSan), the fuzz targets'
-# short runs, and the Win32 tests under Wine in a fresh prefix on an Xvfb display of their own.
+# Builds everything and runs every test: the check that includes go only downward through the
+# layers, the native logic tests (ASan/UBSan), the fuzz targets' short runs, and the Win32 tests under Wine in a fresh prefix on an Xvfb display of their own.
 # Installs what it needs first (scripts/deps.sh). Exits non-zero when any stage fails.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -63,6 +63,7 @@ win32() {
 
 stage deps bash scripts/deps.sh || { summary; exit 1; }
 
+stage layers bash scripts/check_layers.sh || true
 stage native native || true
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   stage fuzz fuzz || true

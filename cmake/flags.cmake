@@ -2,6 +2,8 @@
 add_library(pinslate_flags INTERFACE)
 target_compile_features(pinslate_flags INTERFACE cxx_std_20)
 target_compile_options(pinslate_flags INTERFACE -Wall -Wextra -Wpedantic -Werror)
+# Tables use designated initializers and leave members at their defaults on purpose.
+target_compile_options(pinslate_flags INTERFACE -Wno-missing-field-initializers)
 # GCC 12 reports std::string concatenation at -O2 as overlapping memcpy (GCC bug 105651).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(pinslate_flags INTERFACE -Wno-restrict)

@@ -50,7 +50,9 @@ for c in "${cases[@]}"; do
   if wine "$e2e" --gtest_also_run_disabled_tests --gtest_filter="$filter" >"$log" 2>&1; then
     n=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log")
     if [ "${n:-0}" -eq 0 ]; then
-      rows+=("| $name | $injected | no test matched $filter | not checked |")
+      # A renamed test must not quietly turn a row into one that checks nothing.
+      failed=1
+      rows+=("| $name | $injected | FAILED: no test matched $filter | not checked |")
     else
       rows+=("| $name | $injected | $saw ($n tests passed) | 0 |")
     fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the check that includes go only downward through the
-# layers, the native logic tests (ASan/UBSan), the fuzz targets' short runs, and the Win32 tests under Wine in a fresh prefix on an Xvfb display of their own.
+# layers, the native logic tests (ASan/UBSan), the fuzz targets' short runs, and the Win32 tests
+# under Wine in a fresh prefix on an Xvfb display of their own.
 # Installs what it needs first (scripts/deps.sh). Exits non-zero when any stage fails.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."

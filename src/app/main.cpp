@@ -1,5 +1,6 @@
 // Entry: build the hidden window, run the loop, end with exit code 0.
 #include "win/win.h"
+#include "win/contract.h"
 
 #include "win/module_path.h"
 #include "app/single_instance.h"
@@ -10,11 +11,11 @@
 using namespace pinslate;
 
 namespace {
-TForm1* g_form = nullptr;
+NoteWindow* g_form = nullptr;
 
 // A crash must not take the typed note with it: write it out before the process goes.
 LONG WINAPI SaveNoteOnCrash(EXCEPTION_POINTERS*) {
-  if (TForm1* form = std::exchange(g_form, nullptr)) {
+  if (NoteWindow* form = std::exchange(g_form, nullptr)) {
     try {
       form->SaveBeforeCrash();
     } catch (...) {
@@ -37,9 +38,9 @@ WindowState StartupWindowState() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // A second writer on the same note would lose whatever the other one saved last.
   SingleInstance instance;
-  std::wstring notePath = ExecutableFolder() + L"Pinslate.txt";
+  std::wstring notePath = ExecutableFolder() + contract::kNoteBaseName + contract::kNoteExtension;
   if (!instance.Claim(notePath)) {
-    SingleInstance::BringUpRunning(notePath, TForm1::BringUpMessage());
+    SingleInstance::BringUpRunning(notePath, NoteWindow::BringUpMessage());
     return 0;
   }
 
@@ -48,17 +49,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   app.SetTitle(Widen(texts::kTitle));
   // The regional settings are read when the first stamp needs them, and again after every
   // announced change.
-  app.onSettingChange = [] { ReloadFormatSettings(); };
+  app.OnSettingChange = [] { ReloadFormatSettings(); };
 
   {
-    TForm1 form1;
+    NoteWindow form1;
     form1.Create();
     app.mainForm = &form1;
-    app.keyPreview = [&form1](MSG& msg) { return form1.PreviewKey(msg); };
+    app.OnKeyPreview = [&form1](MSG& msg) { return form1.PreviewKey(msg); };
     instance.Publish(form1.Handle());
     g_form = &form1;
     ::SetUnhandledExceptionFilter(SaveNoteOnCrash);
-    app.showMainFormOnRun = false;
     form1.windowState = StartupWindowState();
 
     app.Run();
@@ -66,7 +66,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     g_form = nullptr;
 
     // Termination: owned windows hidden, tooltips off, the window destroyed.
-    app.keyPreview = nullptr;
+    app.OnKeyPreview = nullptr;
     ::ShowWindow(form1.Handle(), SW_HIDE);
     form1.Terminate();
     app.mainForm = nullptr;

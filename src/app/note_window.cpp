@@ -1,16 +1,15 @@
 #include "app/note_window.h"
 
-#include "win/win.h"
-
 #include <commctrl.h>
 
-#include "win/module_path.h"
-#include "core/texts.h"
-#include "win/version_info.h"
 #include "core/backup_name.h"
-#include "store/note_file.h"
-#include "win/regional_settings.h"
+#include "core/texts.h"
 #include "placement/placement_memory.h"
+#include "store/note_file.h"
+#include "win/module_path.h"
+#include "win/regional_settings.h"
+#include "win/version_info.h"
+#include "win/win.h"
 
 namespace pinslate {
 
@@ -19,8 +18,6 @@ constexpr int kTooltipShowMs = 500;
 constexpr int kTooltipHideMs = 2500;
 constexpr UINT kCreateTooltips = WM_APP + 10;
 
-enum DesignIndex { kMemo1, kPanel1, kLabel1, kButton1, kButton2, kButton3, kButton4, kButton5, kMemo2 };
-
 HICON LoadFace(const wchar_t* name) {
   return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_ICON,
                                          ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
@@ -28,86 +25,87 @@ HICON LoadFace(const wchar_t* name) {
 }
 }  // namespace
 
-UINT TForm1::BringUpMessage() {
-  static const UINT message = ::RegisterWindowMessageW(L"Pinslate.BringUp");
+UINT NoteWindow::BringUpMessage() {
+  static const UINT message = ::RegisterWindowMessageW(contract::kBringUpMessage);
   return message;
 }
 
-TForm1::TForm1() = default;
-TForm1::~TForm1() = default;
+NoteWindow::NoteWindow() = default;
+NoteWindow::~NoteWindow() = default;
 
-void TForm1::Create() {
-  const FormDesign& d = Form1Design();
-  CreateOwnClass(L"TForm1", Widen(texts::kTitle).c_str(), WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN,
+void NoteWindow::Create() {
+  const FormDesign& d = NoteWindowDesign();
+  CreateOwnClass(contract::kNoteWindowClass, Widen(texts::kTitle).c_str(), WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN,
                  WS_EX_TOOLWINDOW | WS_EX_TOPMOST, d.left, d.top, d.width, d.height,
                  Application::Instance().Handle());
   controls_.Build(Handle(), d);
-  Memo1.Attach(controls_.Get(kMemo1));
-  Memo2.Attach(controls_.Get(kMemo2));
-  Panel1 = controls_.Get(kPanel1);
-  Label1 = controls_.Get(kLabel1);
-  Button1 = controls_.Get(kButton1);
-  Button2 = controls_.Get(kButton2);
-  Button3 = controls_.Get(kButton3);
-  Button4 = controls_.Get(kButton4);
-  Button5 = controls_.Get(kButton5);
-  ::SetWindowTextA(Memo2.Handle(), InformationText());
-  tabOrder_ = {Memo1.Handle(), Memo2.Handle()};
+  noteEdit_.Attach(controls_.Get(contract::kNoteEditId));
+  infoView_.Attach(controls_.Get(contract::kInfoViewId));
+  versionLabel_ = controls_.Get(contract::kVersionLabelId);
+  okButton_ = controls_.Get(contract::kOkButtonId);
+  ::SetWindowTextA(infoView_.Handle(), InformationText());
+  tabOrder_ = {noteEdit_.Handle(), infoView_.Handle()};
   leadBytes_ = SystemLeadBytes();
 
   CreateActions();
   CreateComponents();
 
-  Memo1.OnChange = [this] { Memo1Change(); };
-  Memo1.OnContextMenu = [this](int x, int y) { OpenMemoMenu(x, y); };
-  OnClose = [this](CloseAction& action) { FormClose(action); };
-  OnShow = [this] { FormShow(); };
-  OnHide = [this] { HideTaskbar(); };
+  noteEdit_.OnChange = [this] { NoteChanged(); };
+  noteEdit_.OnContextMenu = [this](int x, int y) { OpenNoteMenu(x, y); };
+  OnClose = [this](CloseAction&) { SaveAndTell(); };
+  OnShow = [this] { HideTaskbarButton(); };
+  OnHide = [this] { HideTaskbarButton(); };
   // The placement memory takes over show, close query and destroy once the design is loaded.
-  FormPlacement1 = std::make_unique<FormPlacement>(*this);
-  FormPlacement1->Attach();
+  placement_ = std::make_unique<PlacementMemory>(*this);
+  placement_->Attach();
 
-  Guarded([this] { FormCreate(); });
+  Guarded([this] { LoadAtStart(); });
 }
 
-void TForm1::CreateComponents() {
-  faces_.emplace_back(LoadFace(L"FACE_EMPTY"));
-  faces_.emplace_back(LoadFace(L"FACE_WRITTEN"));
-  RxTrayIcon1.Create();
-  RxTrayIcon1.popupMenu = &PopupMenu2;
-  RxTrayIcon1.OnClick = [this] { RestoreExecute(); };
+void NoteWindow::CreateComponents() {
+  faces_.emplace_back(LoadFace(contract::kEmptyFaceResource));
+  faces_.emplace_back(LoadFace(contract::kWrittenFaceResource));
+  trayIcon_.Create();
+  trayIcon_.popupMenu = &trayMenu_;
+  trayIcon_.OnClick = [this] { ToggleShown(); };
   // The tip is in place when the designed face arrives: the icon enters the notification area
   // once, with both.
-  RxTrayIcon1.SetHint(Widen(texts::kTitle));
-  RxTrayIcon1.SetIcons({faces_[0].get(), faces_[1].get()});
-  RxTrayIcon1.SetIcon(faces_[0].get());
+  trayIcon_.SetHint(Widen(texts::kTitle));
+  trayIcon_.SetIcons({faces_[0].get(), faces_[1].get()});
+  trayIcon_.SetIcon(faces_[0].get());
 }
 
-void TForm1::CreateActions() {
+void NoteWindow::CreateActions() {
+  // The edit actions work on whichever editor has the focus, and only when it can.
   auto editor = [this]() { return FocusedEditor(); };
-  EditUndo1 = {"&Undo", "", kAlt | VK_BACK, true, [editor] { if (auto* e = editor()) e->Undo(); },
-               [editor] { auto* e = editor(); return e && e->CanUndo(); }};
-  EditCut1 = {"Cu&t", "", kCtrl | 'X', true, [editor] { if (auto* e = editor()) e->Cut(); },
-              [editor] { auto* e = editor(); return e && e->HasSelection(); }};
-  EditCopy1 = {"&Copy", "", kCtrl | 'C', true, [editor] { if (auto* e = editor()) e->Copy(); },
-               [editor] { auto* e = editor(); return e && e->HasSelection(); }};
-  EditPaste1 = {"&Paste", "", kCtrl | 'V', true, [editor] { if (auto* e = editor()) e->Paste(); },
-                [editor] { return editor() && ::IsClipboardFormatAvailable(CF_TEXT); }};
-  EditSelectAll1 = {"Select &All", "", 0, true, [editor] { if (auto* e = editor()) e->SelectAll(); },
-                    [editor] { auto* e = editor(); return e && e->TextLength() > 0; }};
-  Minimize = {"Minimize", "", VK_ESCAPE, true, [this] { MinimizeExecute(); }, nullptr};
-  Restore = {"&Restore", "Restore Window", 0, true, [this] { RestoreExecute(); }, nullptr};
-  Close = {"E&xit", "Remove Pinslate from Tray", 0, true, [this] { CloseExecute(); }, nullptr};
+  undoAction_ = {.caption = "&Undo", .shortCut = kAlt | VK_BACK,
+                 .OnExecute = [editor] { if (auto* e = editor()) e->Undo(); },
+                 .OnUpdate = [editor] { auto* e = editor(); return e && e->CanUndo(); }};
+  cutAction_ = {.caption = "Cu&t", .shortCut = kCtrl | 'X',
+                .OnExecute = [editor] { if (auto* e = editor()) e->Cut(); },
+                .OnUpdate = [editor] { auto* e = editor(); return e && e->HasSelection(); }};
+  copyAction_ = {.caption = "&Copy", .shortCut = kCtrl | 'C',
+                 .OnExecute = [editor] { if (auto* e = editor()) e->Copy(); },
+                 .OnUpdate = [editor] { auto* e = editor(); return e && e->HasSelection(); }};
+  pasteAction_ = {.caption = "&Paste", .shortCut = kCtrl | 'V',
+                  .OnExecute = [editor] { if (auto* e = editor()) e->Paste(); },
+                  .OnUpdate = [editor] { return editor() && ::IsClipboardFormatAvailable(CF_TEXT); }};
+  selectAllAction_ = {.caption = "Select &All",
+                      .OnExecute = [editor] { if (auto* e = editor()) e->SelectAll(); },
+                      .OnUpdate = [editor] { auto* e = editor(); return e && e->TextLength() > 0; }};
+  hideAction_ = {.caption = "Minimize", .shortCut = VK_ESCAPE, .OnExecute = [this] { HideToTray(); }};
+  toggleAction_ = {.caption = "&Restore", .OnExecute = [this] { ToggleShown(); }};
+  exitAction_ = {.caption = "E&xit", .OnExecute = [this] { ExitProgram(); }};
 
-  PopupMenu1.items = {{"Undo2", &EditUndo1},     {"N4", nullptr},        {"Cut2", &EditCut1},
-                      {"Copy2", &EditCopy1},     {"Paste2", &EditPaste1}, {"N5", nullptr},
-                      {"SelectAll2", &EditSelectAll1}};
-  PopupMenu2.items = {{"Restore1", &Restore, 0, true}, {"N1", nullptr}, {"Exit1", &Close}};
-  PopupMenu3.items = {{"Minimize1", &Minimize}, {"Exit2", &Close, kAlt | VK_F4}};
+  noteMenu_.items = {{.action = &undoAction_}, {},
+                     {.action = &cutAction_},  {.action = &copyAction_}, {.action = &pasteAction_}, {},
+                     {.action = &selectAllAction_}};
+  trayMenu_.items = {{.action = &toggleAction_, .isDefault = true}, {}, {.action = &exitAction_}};
+  okMenu_.items = {{.action = &hideAction_}, {.action = &exitAction_, .shortCut = kAlt | VK_F4}};
 }
 
-void TForm1::CreateTooltips() {
-  if (Tooltips) return;
+void NoteWindow::CreateTooltips() {
+  if (tooltips_) return;
   // The common controls load only when the window is first shown: a start into the tray
   // needs none of them.
   static HMODULE comctl = LoadSystemLibrary(L"comctl32.dll");
@@ -115,34 +113,33 @@ void TForm1::CreateTooltips() {
   auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(::GetProcAddress(comctl, "InitCommonControlsEx")));
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
   if (!comctl || !init || !init(&icc)) return;
-  Tooltips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+  tooltips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
                                ::GetModuleHandleW(nullptr), nullptr);
-  ::SendMessageW(Tooltips, TTM_SETDELAYTIME, TTDT_INITIAL, kTooltipShowMs);
-  ::SendMessageW(Tooltips, TTM_SETDELAYTIME, TTDT_AUTOPOP, kTooltipHideMs);
-  ::SendMessageW(Tooltips, TTM_SETTIPBKCOLOR, ::GetSysColor(COLOR_INFOBK), 0);
-  const auto& controls = Form1Design().controls;
-  for (size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i].kind != Kind::Button || !controls[i].hint) continue;
-    std::wstring hint = Widen(controls[i].hint);
+  ::SendMessageW(tooltips_, TTM_SETDELAYTIME, TTDT_INITIAL, kTooltipShowMs);
+  ::SendMessageW(tooltips_, TTM_SETDELAYTIME, TTDT_AUTOPOP, kTooltipHideMs);
+  ::SendMessageW(tooltips_, TTM_SETTIPBKCOLOR, ::GetSysColor(COLOR_INFOBK), 0);
+  for (const ControlDesign& c : NoteWindowDesign().controls) {
+    if (c.kind != Kind::Button || !c.hint) continue;
+    std::wstring hint = Widen(c.hint);
     TOOLINFOW ti{};
     ti.cbSize = sizeof(ti);
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     ti.hwnd = Handle();
-    ti.uId = reinterpret_cast<UINT_PTR>(controls_.Get(static_cast<int>(i)));
+    ti.uId = reinterpret_cast<UINT_PTR>(controls_.Get(c.id));
     ti.lpszText = hint.data();
-    ::SendMessageW(Tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    ::SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   }
 }
 
-void TForm1::FormCreate() {
-  controls_.SetCaption(kLabel1, L"Version " + Widen(GetVersionText()));
-  NoteBasePath = ExecutableFolder() + L"Pinslate";
-  NoteExtension = L".txt";
+void NoteWindow::LoadAtStart() {
+  controls_.SetCaption(contract::kVersionLabelId, Widen(texts::kVersionLabel) + Widen(GetVersionText()));
+  NoteBasePath = ExecutableFolder() + contract::kNoteBaseName;
+  NoteExtension = contract::kNoteExtension;
   LoadNote();
 }
 
-void TForm1::LoadNote() {
+void NoteWindow::LoadNote() {
   std::wstring name = NoteFileName();
   if (NoteFileExists(name)) {
     LoadedNote note;
@@ -152,33 +149,33 @@ void TForm1::LoadNote() {
       keepOnSave_ = true;
       throw;
     }
-    if (note.text != Memo1.Text()) {
-      if (!Memo1.SetText(note.text, false)) {
+    if (note.text != noteEdit_.Text()) {
+      if (!noteEdit_.SetText(note.text, false)) {
         keepOnSave_ = true;
         throw Error(Widen(texts::kCapacityError));
       }
-      Memo1.EmptyUndo();
-      Memo1Change();
+      noteEdit_.EmptyUndo();
+      NoteChanged();
     }
     if (note.cutAtNul) keepOnSave_ = true;
     disk_ = note.disk;
-    int end = Memo1.TextLength();
-    Memo1.Select(end, end);
+    int end = noteEdit_.TextLength();
+    noteEdit_.Select(end, end);
     // What the editor holds is what the file holds.
     unsaved_ = false;
     if (note.cutAtNul) Application::Instance().ShowError(FormatMessageText(Widen(texts::kNulInNote), name));
     return;
   }
-  Memo1.Select(0, 0);
+  noteEdit_.Select(0, 0);
 }
 
-void TForm1::beenden() { SaveNote(true); }
+void NoteWindow::SaveAndTell() { SaveNote(true); }
 
-void TForm1::SaveBeforeCrash() { SaveNote(false); }
+void NoteWindow::SaveBeforeCrash() { SaveNote(false); }
 
-void TForm1::SaveNote(bool tellUser) {
+void NoteWindow::SaveNote(bool tellUser) {
   const std::wstring name = NoteFileName();
-  const std::string text = Memo1.Text();
+  const std::string text = noteEdit_.Text();
   std::wstring notice;
   if (keepOnSave_ && NoteFileExists(name)) {
     notice = FormatMessageText(Widen(texts::kKeptAside), KeepAside(name, NoteBasePath, NoteExtension));
@@ -186,7 +183,7 @@ void TForm1::SaveNote(bool tellUser) {
     // Another program wrote the note file since this run last read or wrote it: its version is
     // kept under a time-stamped name before the editor's text replaces it.
     std::wstring stem = NoteBasePath + FromAnsi(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) +
-                        L"-external";
+                        contract::kExternalSuffix;
     std::wstring kept = WriteNew(stem, NoteExtension, other->bytes);
     disk_ = other->disk;
     notice = FormatMessageText(Widen(texts::kKeptExternal), kept);
@@ -207,178 +204,174 @@ void TForm1::SaveNote(bool tellUser) {
   tell();
 }
 
-void TForm1::FormClose(CloseAction&) { beenden(); }
-
-void TForm1::CloseExecute() {
-  beenden();
+void NoteWindow::ExitProgram() {
+  SaveAndTell();
   Application::Instance().Terminate();
 }
 
-void TForm1::FormShow() { HideTaskbar(); }
+void NoteWindow::HideTaskbarButton() { ::ShowWindow(Application::Instance().Handle(), SW_HIDE); }
 
-void TForm1::HideTaskbar() { ::ShowWindow(Application::Instance().Handle(), SW_HIDE); }
-
-void TForm1::Memo1Change() {
+void NoteWindow::NoteChanged() {
   unsaved_ = true;
-  RxTrayIcon1.SetIcon(RxTrayIcon1.Icons()[Memo1.TextLength() > 0 ? 1 : 0]);
+  trayIcon_.SetIcon(trayIcon_.Icons()[noteEdit_.TextLength() > 0 ? 1 : 0]);
 }
 
-void TForm1::RestoreExecute() {
+void NoteWindow::ToggleShown() {
   auto& app = Application::Instance();
   if (Visible()) {
-    beenden();
+    SaveAndTell();
     Hide();
     app.Minimize();
-    HideTaskbar();
+    HideTaskbarButton();
   } else {
     Show();
     app.Restore();
     app.BringToFront();
-    HideTaskbar();
-    // Tooltips wait for half a second of hovering anyway: make them once the window is up.
-    if (!Tooltips) ::PostMessageW(Handle(), kCreateTooltips, 0, 0);
+    HideTaskbarButton();
+    // tooltips_ wait for half a second of hovering anyway: make them once the window is up.
+    if (!tooltips_) ::PostMessageW(Handle(), kCreateTooltips, 0, 0);
   }
 }
 
-void TForm1::BringUp() {
+void NoteWindow::BringUp() {
   if (!Visible()) {
-    RestoreExecute();
+    ToggleShown();
   } else {
     Application::Instance().BringToFront();
   }
 }
 
-void TForm1::ShowNoteView() {
-  Memo1.SetVisible(true);
-  Memo2.SetVisible(false);
+void NoteWindow::ShowNoteView() {
+  noteEdit_.SetVisible(true);
+  infoView_.SetVisible(false);
   controls_.Layout();
 }
 
-void TForm1::MinimizeExecute() {
+void NoteWindow::HideToTray() {
   ShowNoteView();
-  FocusControl(Memo1.Handle());
-  RestoreExecute();
+  FocusControl(noteEdit_.Handle());
+  ToggleShown();
 }
 
-void TForm1::Button2Click() {
+void NoteWindow::InsertStamp() {
   ShowNoteView();
-  Memo1.ReplaceSelectionNoUndo(StampText(Now(), CurrentFormatSettings()));
-  FocusControl(Memo1.Handle());
+  noteEdit_.ReplaceSelectionNoUndo(StampText(Now(), CurrentFormatSettings()));
+  FocusControl(noteEdit_.Handle());
 }
 
-void TForm1::Button3Click() {
-  if (Memo1.Visible()) {
-    Memo1.SetVisible(false);
-    Memo2.SetVisible(true);
+void NoteWindow::ToggleInfoView() {
+  if (noteEdit_.Visible()) {
+    noteEdit_.SetVisible(false);
+    infoView_.SetVisible(true);
     controls_.Layout();
-    FocusControl(Memo2.Handle());
+    FocusControl(infoView_.Handle());
   } else {
     ShowNoteView();
-    FocusControl(Memo1.Handle());
+    FocusControl(noteEdit_.Handle());
   }
 }
 
-void TForm1::Button4Click() {
-  if (Memo1.TextLength() > 0) Memo1.Clear();
+void NoteWindow::ClearNote() {
+  if (noteEdit_.TextLength() > 0) noteEdit_.Clear();
   ShowNoteView();
-  FocusControl(Memo1.Handle());
+  FocusControl(noteEdit_.Handle());
 }
 
-void TForm1::Button5Click() {
+void NoteWindow::BackupAndClear() {
   // Separators of the regional settings must not turn into folders or streams of the name.
   std::wstring stem = NoteBasePath + FromAnsi(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings())));
-  WriteNew(stem, NoteExtension, Memo1.Text());
-  Button4Click();
+  WriteNew(stem, NoteExtension, noteEdit_.Text());
+  ClearNote();
 }
 
-Memo* TForm1::FocusedEditor() {
+Memo* NoteWindow::FocusedEditor() {
   HWND focus = ::GetFocus();
-  if (focus == Memo1.Handle()) return &Memo1;
-  if (focus == Memo2.Handle()) return &Memo2;
+  if (focus == noteEdit_.Handle()) return &noteEdit_;
+  if (focus == infoView_.Handle()) return &infoView_;
   return nullptr;
 }
 
-void TForm1::OpenMemoMenu(int x, int y) {
+void NoteWindow::OpenNoteMenu(int x, int y) {
   if (x == -1 && y == -1) {
     RECT r;
-    ::GetWindowRect(Memo1.Handle(), &r);
+    ::GetWindowRect(noteEdit_.Handle(), &r);
     x = r.left;
     y = r.top;
   }
-  if (::GetFocus() != Memo1.Handle()) ::SetFocus(Memo1.Handle());
-  PopupMenu1.Popup(Handle(), x, y);
+  if (::GetFocus() != noteEdit_.Handle()) ::SetFocus(noteEdit_.Handle());
+  noteMenu_.Popup(Handle(), x, y);
 }
 
-void TForm1::OpenButtonMenu(int x, int y) {
+void NoteWindow::OpenOkMenu(int x, int y) {
   if (x == -1 && y == -1) {
     RECT r;
-    ::GetWindowRect(Button1, &r);
+    ::GetWindowRect(okButton_, &r);
     x = r.left;
     y = r.top;
   }
-  PopupMenu3.Popup(Handle(), x, y);
+  okMenu_.Popup(Handle(), x, y);
 }
 
-bool TForm1::PreviewKey(MSG& msg) {
+bool NoteWindow::PreviewKey(MSG& msg) {
   if (!Visible() || (msg.hwnd != Handle() && !::IsChild(Handle(), msg.hwnd))) return false;
   ShortCut key = ShortCutFromKey(msg.wParam);
   HWND focus = ::GetFocus();
-  if (key == VK_ESCAPE) return Minimize.Execute(), true;
+  if (key == VK_ESCAPE) return hideAction_.Execute(), true;
   if (key == (kAlt | VK_F4)) {
-    // Exit2's key belongs to the OK button's menu: it answers only while that button has the
+    // Exit's Alt+F4 belongs to the OK button's menu: it answers only while that button has the
     // focus. Otherwise Alt+F4 is the platform's close request.
-    return focus == Button1 && PopupMenu3.RunShortCut(key);
+    return focus == okButton_ && okMenu_.RunShortCut(key);
   }
-  for (Action* a : {&EditUndo1, &EditCut1, &EditCopy1, &EditPaste1, &EditSelectAll1}) {
+  for (Action* a : {&undoAction_, &cutAction_, &copyAction_, &pasteAction_, &selectAllAction_}) {
     if (a->shortCut && a->shortCut == key) return a->Execute(), true;
   }
   if ((key & kAlt) && !(key & (kCtrl | kShift))) {
     switch (key & 0xFF) {
-      case 'O': return MinimizeExecute(), true;
-      case 'T': return Button2Click(), true;
-      case 'I': return Button3Click(), true;
-      case 'C': return Button4Click(), true;
-      case 'B': return Button5Click(), true;
+      case 'O': return HideToTray(), true;
+      case 'T': return InsertStamp(), true;
+      case 'I': return ToggleInfoView(), true;
+      case 'C': return ClearNote(), true;
+      case 'B': return BackupAndClear(), true;
       default: break;
     }
   }
-  if (focus == Memo1.Handle() && (key == VK_APPS || key == (kShift | VK_F10))) return OpenMemoMenu(-1, -1), true;
-  if (focus == Button1 && (key == VK_APPS || key == (kShift | VK_F10))) return OpenButtonMenu(-1, -1), true;
+  if (focus == noteEdit_.Handle() && (key == VK_APPS || key == (kShift | VK_F10))) return OpenNoteMenu(-1, -1), true;
+  if (focus == okButton_ && (key == VK_APPS || key == (kShift | VK_F10))) return OpenOkMenu(-1, -1), true;
   // The information view takes no tab; it is the only tab stop while it shows.
-  if ((key & 0xFF) == VK_TAB && focus == Memo2.Handle()) return true;
+  if ((key & 0xFF) == VK_TAB && focus == infoView_.Handle()) return true;
   return false;
 }
 
-bool TForm1::QueryEndSession() {
+bool NoteWindow::QueryEndSession() {
   // The session may end only once the note is safe on disk.
   CloseQuery();
-  return Guarded([this] { beenden(); });
+  return Guarded([this] { SaveAndTell(); });
 }
 
-LRESULT TForm1::ControlColour(HDC dc, HWND control) {
+LRESULT NoteWindow::ControlColour(HDC dc, HWND control) {
   int colour = COLOR_BTNFACE;
-  if (control == Memo1.Handle()) colour = COLOR_INFOBK;
-  if (control == Memo2.Handle()) colour = COLOR_WINDOW;
+  if (control == noteEdit_.Handle()) colour = COLOR_INFOBK;
+  if (control == infoView_.Handle()) colour = COLOR_WINDOW;
   ::SetBkColor(dc, ::GetSysColor(colour));
   ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
   return reinterpret_cast<LRESULT>(::GetSysColorBrush(colour));
 }
 
-LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_SIZE:
       controls_.Layout();
       return 0;
     case WM_COMMAND:
-      if (HIWORD(wp) == EN_CHANGE && LOWORD(wp) == kMemo1Id) {
-        Memo1.ChangedByUser();
+      if (HIWORD(wp) == EN_CHANGE && LOWORD(wp) == contract::kNoteEditId) {
+        noteEdit_.ChangedByUser();
       } else if (HIWORD(wp) == BN_CLICKED) {
         switch (LOWORD(wp)) {
-          case kButton1Id: MinimizeExecute(); break;
-          case kButton2Id: Button2Click(); break;
-          case kButton3Id: Button3Click(); break;
-          case kButton4Id: Button4Click(); break;
-          case kButton5Id: Button5Click(); break;
+          case contract::kOkButtonId: HideToTray(); break;
+          case contract::kStampButtonId: InsertStamp(); break;
+          case contract::kInfoButtonId: ToggleInfoView(); break;
+          case contract::kClearButtonId: ClearNote(); break;
+          case contract::kBackupButtonId: BackupAndClear(); break;
           default: break;
         }
       }
@@ -387,8 +380,8 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORSTATIC:
       return ControlColour(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
     case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(wp) == Button1) {
-        OpenButtonMenu(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+      if (reinterpret_cast<HWND>(wp) == okButton_) {
+        OpenOkMenu(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
         return 0;
       }
       return 0;
@@ -410,12 +403,12 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-void TForm1::SaveIfChanged() {
-  if (unsaved_ && !NoteBasePath.empty()) Guarded([this] { beenden(); });
+void NoteWindow::SaveIfChanged() {
+  if (unsaved_ && !NoteBasePath.empty()) Guarded([this] { SaveAndTell(); });
 }
 
-void TForm1::Terminate() {
-  if (Tooltips) ::SendMessageW(Tooltips, TTM_ACTIVATE, FALSE, 0);
+void NoteWindow::Terminate() {
+  if (tooltips_) ::SendMessageW(tooltips_, TTM_ACTIVATE, FALSE, 0);
   Destroy();
 }
 

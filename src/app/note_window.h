@@ -1,6 +1,7 @@
 #pragma once
 // The note window: its design, the two views, the button bar, the commands on the note, the
 // tray presence and the placement memory.
+#include <array>
 #include <memory>
 
 #include "core/line_breaks.h"
@@ -9,95 +10,91 @@
 #include "ui/actions.h"
 #include "ui/design.h"
 #include "ui/form.h"
+#include "win/contract.h"
 
 namespace pinslate {
 
-class FormPlacement;
+class PlacementMemory;
 
-// Control IDs, also what tests and automation find the controls by.
-enum ControlId : int {
-  kMemo1Id = 101,
-  kPanel1Id = 102,
-  kLabel1Id = 103,
-  kMemo2Id = 109,
-  kButton1Id = 111,
-  kButton2Id = 112,
-  kButton3Id = 113,
-  kButton4Id = 114,
-  kButton5Id = 115,
-};
-
-const FormDesign& Form1Design();
+const FormDesign& NoteWindowDesign();
 // The information view's text.
 const char* InformationText();
 
-class TForm1 : public Form {
+class NoteWindow : public Form {
  public:
-  TForm1();
-  ~TForm1() override;
+  NoteWindow();
+  ~NoteWindow() override;
 
-  // Builds the window hidden, with its controls and components, then runs FormCreate.
+  // Builds the window hidden, with its controls and components, then loads the note.
   void Create();
   void Terminate();
   // Writes the note if it changed since the last save (the end of a run must not drop keys
   // that were still queued behind Exit).
   void SaveIfChanged();
-
-  // Handlers.
-  void FormCreate();
-  void FormClose(CloseAction& action);
-  void FormShow();
-  void HideTaskbar();
-  void Memo1Change();
-  void RestoreExecute();
-  void MinimizeExecute();
-  void CloseExecute();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  void Button5Click();
-  void beenden();
   // The save of a process about to go: no box, nobody would answer it.
   void SaveBeforeCrash();
 
+  // The commands a user gives.
+  void ToggleShown();
+  void HideToTray();
+  void ExitProgram();
+  void InsertStamp();
+  void ToggleInfoView();
+  void ClearNote();
+  void BackupAndClear();
   // Shows the window as a click on the icon would, but never hides it.
   void BringUp();
-
-  Memo Memo1, Memo2;
-  HWND Panel1 = nullptr, Label1 = nullptr;
-  HWND Button1 = nullptr, Button2 = nullptr, Button3 = nullptr, Button4 = nullptr, Button5 = nullptr;
-  HWND Tooltips = nullptr;
-  TrayIcon RxTrayIcon1;
-  std::unique_ptr<FormPlacement> FormPlacement1;
-
-  Action EditUndo1, EditCut1, EditCopy1, EditPaste1, EditSelectAll1;
-  Action Minimize, Restore, Close;
-  PopupMenu PopupMenu1, PopupMenu2, PopupMenu3;
 
   // The registered message a second start sends to bring this window up.
   static UINT BringUpMessage();
   // Offered every key message of the program (keyboard dispatch of the window).
   bool PreviewKey(MSG& msg);
 
+  // Parts that tests inspect.
+  Memo& NoteEdit() { return noteEdit_; }
+  HWND Tooltips() const { return tooltips_; }
+  PopupMenu& NoteMenu() { return noteMenu_; }
+  PopupMenu& TrayMenu() { return trayMenu_; }
+  PopupMenu& OkMenu() { return okMenu_; }
+  const PlacementMemory& Placement() const { return *placement_; }
+  std::array<Action*, 5> EditActions() {
+    return {&undoAction_, &cutAction_, &copyAction_, &pasteAction_, &selectAllAction_};
+  }
+
  protected:
-  void FreeComponents() override { RxTrayIcon1.Destroy(); }
+  void FreeComponents() override { trayIcon_.Destroy(); }
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   void CreateComponents();
   void CreateActions();
   void CreateTooltips();
+  void LoadAtStart();
   void LoadNote();
+  void SaveAndTell();
   void SaveNote(bool tellUser);
+  void HideTaskbarButton();
+  void NoteChanged();
   Memo* FocusedEditor();
   void ShowNoteView();
-  void OpenMemoMenu(int x, int y);
-  void OpenButtonMenu(int x, int y);
+  void OpenNoteMenu(int x, int y);
+  void OpenOkMenu(int x, int y);
   bool QueryEndSession();
   LRESULT ControlColour(HDC dc, HWND control);
 
   DesignedControls controls_;
+  Memo noteEdit_, infoView_;
+  HWND versionLabel_ = nullptr;
+  HWND okButton_ = nullptr;
+  HWND tooltips_ = nullptr;
+  TrayIcon trayIcon_;
+  std::unique_ptr<PlacementMemory> placement_;
   std::vector<UniqueIcon> faces_;
+
+  Action undoAction_, cutAction_, copyAction_, pasteAction_, selectAllAction_;
+  Action hideAction_, toggleAction_, exitAction_;
+  PopupMenu noteMenu_, trayMenu_, okMenu_;
+
   LeadByteTable leadBytes_{};
   // The note file on disk could not be loaded whole: keep its bytes before replacing it.
   bool keepOnSave_ = false;

@@ -1,31 +1,34 @@
 #include "app/note_window.h"
 
+#include "core/texts.h"
+
 namespace pinslate {
 
-// Creation order is stacking order: Memo1 at the bottom, Panel1 above it, Memo2 on top.
-const FormDesign& Form1Design() {
+// Creation order is stacking order: the note view at the bottom, the button bar above it, the
+// information view on top.
+const FormDesign& NoteWindowDesign() {
+  using namespace contract;
   static const FormDesign design{
       257, 239, 491, 339, "MS Sans Serif", -11,
       {
-          // name, kind, parent, id, bounds, align, anchors, caption, hint, tab order, font, colour, visible, ro, tabs
-          {"Memo1", Kind::Memo, -1, kMemo1Id, {0, 0, 483, 293}, Align::Client, kAnchorLeft | kAnchorTop, "", nullptr, 0,
-           -13, COLOR_INFOBK, true, false, true},
-          {"Panel1", Kind::Panel, -1, kPanel1Id, {0, 293, 483, 19}, Align::Bottom, kAnchorLeft | kAnchorTop, "",
-           nullptr, 1, 0, COLOR_BTNFACE, true, false, false},
-          {"Label1", Kind::Label, 1, kLabel1Id, {200, 2, 38, 13}, Align::None, kAnchorLeft | kAnchorTop, "Version ",
-           nullptr, 0, 0, COLOR_BTNFACE, true, false, false},
-          {"Button1", Kind::Button, 1, kButton1Id, {449, 1, 33, 17}, Align::None, kAnchorTop | kAnchorRight, "&OK",
-           "Press this Button to minimize or hit [ESC]", 0, 0, -1, true, false, false},
-          {"Button2", Kind::Button, 1, kButton2Id, {0, 1, 65, 17}, Align::None, kAnchorLeft | kAnchorTop, "&Timestamp",
-           "Inserts a timestamp", 1, 0, -1, true, false, false},
-          {"Button3", Kind::Button, 1, kButton3Id, {413, 1, 35, 17}, Align::None, kAnchorTop | kAnchorRight, "&Info",
-           nullptr, 2, 0, -1, true, false, false},
-          {"Button4", Kind::Button, 1, kButton4Id, {65, 1, 41, 17}, Align::None, kAnchorLeft | kAnchorTop, "&Clear",
-           "Clears the whole Note", 3, 0, -1, true, false, false},
-          {"Button5", Kind::Button, 1, kButton5Id, {106, 1, 88, 17}, Align::None, kAnchorLeft | kAnchorTop,
-           "&Backup'n'Clear", "Backups the note and then clears the window", 4, 0, -1, true, false, false},
-          {"Memo2", Kind::Memo, -1, kMemo2Id, {0, 0, 483, 293}, Align::Client, kAnchorLeft | kAnchorTop, "", nullptr, 2,
-           0, COLOR_WINDOW, false, true, false},
+          {.kind = Kind::Memo, .id = kNoteEditId, .bounds = {0, 0, 483, 293}, .align = Align::Client,
+           .fontHeight = -13},
+          {.kind = Kind::Panel, .id = kButtonBarId, .bounds = {0, 293, 483, 19}, .align = Align::Bottom},
+          {.kind = Kind::Label, .id = kVersionLabelId, .parent = kButtonBarId, .bounds = {200, 2, 38, 13},
+           .caption = texts::kVersionLabel},
+          {.kind = Kind::Button, .id = kOkButtonId, .parent = kButtonBarId, .bounds = {449, 1, 33, 17},
+           .anchors = kAnchorTop | kAnchorRight, .caption = "&OK",
+           .hint = "Press this Button to minimize or hit [ESC]"},
+          {.kind = Kind::Button, .id = kStampButtonId, .parent = kButtonBarId, .bounds = {0, 1, 65, 17},
+           .caption = "&Timestamp", .hint = "Inserts a timestamp"},
+          {.kind = Kind::Button, .id = kInfoButtonId, .parent = kButtonBarId, .bounds = {413, 1, 35, 17},
+           .anchors = kAnchorTop | kAnchorRight, .caption = "&Info"},
+          {.kind = Kind::Button, .id = kClearButtonId, .parent = kButtonBarId, .bounds = {65, 1, 41, 17},
+           .caption = "&Clear", .hint = "Clears the whole Note"},
+          {.kind = Kind::Button, .id = kBackupButtonId, .parent = kButtonBarId, .bounds = {106, 1, 88, 17},
+           .caption = "&Backup'n'Clear", .hint = "Backups the note and then clears the window"},
+          {.kind = Kind::Memo, .id = kInfoViewId, .bounds = {0, 0, 483, 293}, .align = Align::Client,
+           .visible = false, .readOnly = true},
       }};
   return design;
 }

@@ -1,4 +1,5 @@
 #include "app/single_instance.h"
+#include "win/contract.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -14,9 +15,9 @@ std::wstring InstanceName(const std::wstring& notePath) {
     hash ^= static_cast<std::uint16_t>(c);
     hash *= 1099511628211ull;
   }
-  wchar_t name[64];
-  std::swprintf(name, 64, L"Local\\Pinslate-%016llx", static_cast<unsigned long long>(hash));
-  return name;
+  wchar_t digits[17];
+  std::swprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(hash));
+  return contract::kInstancePrefix + std::wstring(digits);
 }
 
 namespace {
@@ -26,13 +27,13 @@ constexpr DWORD kPollMs = 50;
 
 bool SingleInstance::Claim(const std::wstring& notePath) {
   name_ = InstanceName(notePath);
-  mutex_.reset(::CreateMutexW(nullptr, FALSE, (name_ + L"-note").c_str()));
+  mutex_.reset(::CreateMutexW(nullptr, FALSE, (name_ + contract::kInstanceNoteSuffix).c_str()));
   return !(mutex_ && ::GetLastError() == ERROR_ALREADY_EXISTS);
 }
 
 void SingleInstance::Publish(HWND window) {
   mapping_.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(std::uint32_t),
-                                      (name_ + L"-window").c_str()));
+                                      (name_ + contract::kInstanceWindowSuffix).c_str()));
   if (!mapping_) return;
   if (void* view = ::MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, sizeof(std::uint32_t))) {
     *static_cast<volatile std::uint32_t*>(view) = static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window));
@@ -41,7 +42,7 @@ void SingleInstance::Publish(HWND window) {
 }
 
 void SingleInstance::BringUpRunning(const std::wstring& notePath, UINT message) {
-  std::wstring name = InstanceName(notePath) + L"-window";
+  std::wstring name = InstanceName(notePath) + contract::kInstanceWindowSuffix;
   for (DWORD waited = 0; waited < kWaitForWindowMs; waited += kPollMs) {
     UniqueKernelHandle mapping(::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
     HWND window = nullptr;

@@ -16,6 +16,8 @@ inline constexpr char kKeptAside[] =
 inline constexpr char kKeptExternal[] =
     "Another program changed the note file while Pinslate was running. Its version was kept as %s.";
 inline constexpr char kVersionUnknown[] = "unknown";
+// The version label: this, then the version text.
+inline constexpr char kVersionLabel[] = "Version ";
 
 // Window placement memory.
 inline constexpr char kBadDataType[] = "Ung\xC3\xBCltiger Datentyp f\xC3\xBCr '%s'";

@@ -3,11 +3,12 @@
 #include <cwchar>
 #include <utility>
 
-#include "win/module_path.h"
-#include "core/texts.h"
 #include "core/position_text.h"
+#include "core/texts.h"
 #include "ui/application.h"
 #include "ui/form.h"
+#include "win/contract.h"
+#include "win/module_path.h"
 #include "win/win.h"
 
 namespace pinslate {
@@ -16,12 +17,7 @@ namespace {
 
 std::wstring Message(const char* pattern, std::wstring_view arg) { return FormatMessageText(Widen(pattern), arg); }
 
-int ScreenPixelsPerInch() {
-  HDC dc = ::GetDC(nullptr);
-  int value = ::GetDeviceCaps(dc, LOGPIXELSY);
-  ::ReleaseDC(nullptr, dc);
-  return value;
-}
+int ScreenPixelsPerInch() { return ::GetDeviceCaps(ScreenDC().get(), LOGPIXELSY); }
 
 // "(800x600)": the primary screen's size, so each resolution keeps its own copy.
 std::wstring ResolutionSuffix() {
@@ -40,7 +36,7 @@ UniqueKey OpenMainKey(const std::wstring& keyName) {
 
 UniqueKey OpenForReading(HKEY key) {
   HKEY sub = nullptr;
-  if (!key || ::RegOpenKeyExW(key, FormPlacement::kSubkey, 0, KEY_READ, &sub) != ERROR_SUCCESS) return {};
+  if (!key || ::RegOpenKeyExW(key, contract::kPlacementSubkey, 0, KEY_READ, &sub) != ERROR_SUCCESS) return {};
   return UniqueKey(sub);
 }
 
@@ -48,12 +44,13 @@ UniqueKey OpenForReading(HKEY key) {
 std::wstring ReadText(HKEY sub, const std::wstring& name) {
   DWORD type = 0, size = 0;
   if (!sub || ::RegQueryValueExW(sub, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
-  if (type != REG_SZ && type != REG_EXPAND_SZ) throw Error(Message(texts::kBadDataType, name));
+  if (type != REG_SZ && type != REG_EXPAND_SZ) throw Error(Message(texts::kBadDataType, name), ERROR_INVALID_DATA);
   std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
   DWORD got = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-  if (::RegQueryValueExW(sub, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got) !=
-      ERROR_SUCCESS)
-    throw Error(Message(texts::kReadFailed, name));
+  if (LSTATUS status =
+          ::RegQueryValueExW(sub, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got);
+      status != ERROR_SUCCESS)
+    throw Error(Message(texts::kReadFailed, name), static_cast<DWORD>(status));
   text.resize(::wcsnlen(text.c_str(), got / sizeof(wchar_t)));
   return text;
 }
@@ -71,14 +68,16 @@ std::string ReadPositionValue(HKEY sub, const std::wstring& name) {
 
 void WriteText(HKEY key, const std::wstring& name, const std::wstring& text) {
   HKEY raw = nullptr;
-  if (::RegCreateKeyExW(key, FormPlacement::kSubkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr) !=
-      ERROR_SUCCESS)
-    throw Error(Message(texts::kCreateKeyFailed, FormPlacement::kSubkey));
+  if (LSTATUS status =
+          ::RegCreateKeyExW(key, contract::kPlacementSubkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr);
+      status != ERROR_SUCCESS)
+    throw Error(Message(texts::kCreateKeyFailed, contract::kPlacementSubkey), static_cast<DWORD>(status));
   UniqueKey sub(raw);
   const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-  if (::RegSetValueExW(sub.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes) !=
-      ERROR_SUCCESS)
-    throw Error(Message(texts::kWriteFailed, name));
+  if (LSTATUS status =
+          ::RegSetValueExW(sub.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+      status != ERROR_SUCCESS)
+    throw Error(Message(texts::kWriteFailed, name), static_cast<DWORD>(status));
 }
 
 // The placement as the system reports it, marked hidden when the window is, so that handing
@@ -93,15 +92,15 @@ WINDOWPLACEMENT CurrentPlacement(HWND hwnd) {
 
 void ApplyStored(HKEY sub, HWND hwnd, int pixelsPerInch) {
   WINDOWPLACEMENT wp = CurrentPlacement(hwnd);
-  wp.flags = static_cast<UINT>(ReadIntegerValue(sub, L"Flags", static_cast<int>(wp.flags)));
+  wp.flags = static_cast<UINT>(ReadIntegerValue(sub, contract::kValueFlags, static_cast<int>(wp.flags)));
   bool found = false;
-  if (std::string text = ReadPositionValue(sub, L"MinMaxPos"); !text.empty()) {
+  if (std::string text = ReadPositionValue(sub, contract::kValueMinMaxPos); !text.empty()) {
     auto v = ReadPositionText(text, {0, 0, 0, 0});
     wp.ptMinPosition = {v[0], v[1]};
     wp.ptMaxPosition = {v[2], v[3]};
     found = true;
   }
-  if (std::string text = ReadPositionValue(sub, L"NormPos"); !text.empty()) {
+  if (std::string text = ReadPositionValue(sub, contract::kValueNormPos); !text.empty()) {
     RECT now{};
     ::GetWindowRect(hwnd, &now);
     auto v = ReadPositionText(text, {now.left, now.top, now.right, now.bottom});
@@ -109,7 +108,7 @@ void ApplyStored(HKEY sub, HWND hwnd, int pixelsPerInch) {
     found = true;
   }
   // Positions stored at another pixel density would put the window at the wrong size.
-  if (ReadIntegerValue(sub, L"PixelsPerInch", pixelsPerInch) != pixelsPerInch) found = false;
+  if (ReadIntegerValue(sub, contract::kValuePixelsPerInch, pixelsPerInch) != pixelsPerInch) found = false;
   if (found && wp.rcNormalPosition.right > wp.rcNormalPosition.left) ::SetWindowPlacement(hwnd, &wp);
 }
 
@@ -122,22 +121,21 @@ void ResetMaximizedPosition(HWND hwnd) {
 
 }  // namespace
 
-FormPlacement::FormPlacement(Form& form) : FormPlacement(form, L"Software\\" + ExecutableBaseName()) {}
+PlacementMemory::PlacementMemory(Form& form) : PlacementMemory(form, contract::kRegistryRoot + ExecutableBaseName()) {}
 
-FormPlacement::FormPlacement(Form& form, std::wstring keyName)
-    : onError([](const std::wstring& message) { Application::Instance().ShowError(message); }),
-      form_(form),
+PlacementMemory::PlacementMemory(Form& form, std::wstring keyName)
+    : form_(form),
       keyName_(std::move(keyName)),
       pixelsPerInch_(ScreenPixelsPerInch()) {}
 
-void FormPlacement::Attach() {
+void PlacementMemory::Attach() {
   form_.OnShow = [this, before = std::move(form_.OnShow)] {
-    Reported(&FormPlacement::RestorePass);
+    Reported(&PlacementMemory::RestorePass);
     if (before) before();
   };
   form_.OnCloseQuery = [this, before = std::move(form_.OnCloseQuery)](bool& canClose) {
     if (before) before(canClose);
-    if (canClose) Reported(&FormPlacement::SavePass);
+    if (canClose) Reported(&PlacementMemory::SavePass);
   };
   form_.OnDestroy = [this, before = std::move(form_.OnDestroy)] {
     if (!saved_) DestroyingSave();
@@ -145,35 +143,29 @@ void FormPlacement::Attach() {
   };
 }
 
-void FormPlacement::DestroyingSave() {
+void PlacementMemory::DestroyingSave() {
   destroying_ = true;
-  Reported(&FormPlacement::SavePass);
+  Reported(&PlacementMemory::SavePass);
   destroying_ = false;
 }
 
-void FormPlacement::Reported(void (FormPlacement::*pass)()) {
-  try {
-    (this->*pass)();
-  } catch (const Error& e) {
-    onError(e.message());
-  } catch (const std::exception& e) {
-    onError(Widen(e.what()));
-  }
+void PlacementMemory::Reported(void (PlacementMemory::*pass)()) {
+  Guarded([&] { (this->*pass)(); });
 }
 
-void FormPlacement::RestorePass() {
+void PlacementMemory::RestorePass() {
   saved_ = false;
   HWND hwnd = form_.Handle();
   {
     UniqueKey key = OpenMainKey(keyName_);
     UniqueKey sub = OpenForReading(key.get());
-    if (ReadIntegerValue(sub.get(), L"FormVersion", 0) >= kVersion) ApplyStored(sub.get(), hwnd, pixelsPerInch_);
+    if (ReadIntegerValue(sub.get(), contract::kValueFormVersion, 0) >= kVersion) ApplyStored(sub.get(), hwnd, pixelsPerInch_);
     restored_ = true;
   }
   ResetMaximizedPosition(hwnd);
 }
 
-std::vector<std::pair<std::wstring, std::wstring>> FormPlacement::ValuesToSave() const {
+std::vector<std::pair<std::wstring, std::wstring>> PlacementMemory::ValuesToSave() const {
   WINDOWPLACEMENT wp{};
   wp.length = sizeof(wp);
   ::GetWindowPlacement(form_.Handle(), &wp);
@@ -187,19 +179,19 @@ std::vector<std::pair<std::wstring, std::wstring>> FormPlacement::ValuesToSave()
       Widen(FormatPositionText({wp.ptMinPosition.x, wp.ptMinPosition.y, wp.ptMaxPosition.x, wp.ptMaxPosition.y}));
   const std::wstring normal = Widen(FormatPositionText({r.left, r.top, r.right, r.bottom}));
   return {
-      {L"FormVersion", std::to_wstring(kVersion)},
-      {L"Flags", std::to_wstring(wp.flags)},
-      {L"ShowCmd", std::to_wstring(wp.showCmd)},
-      {L"PixelsPerInch", std::to_wstring(pixelsPerInch_)},
-      {L"MinMaxPos" + suffix, minMax},
-      {L"MinMaxPos", minMax},
-      {L"NormPos" + suffix, normal},
-      {L"NormPos", normal},
-      {L"Visible", destroying_ ? L"1" : L"0"},
+      {contract::kValueFormVersion, std::to_wstring(kVersion)},
+      {contract::kValueFlags, std::to_wstring(wp.flags)},
+      {contract::kValueShowCmd, std::to_wstring(wp.showCmd)},
+      {contract::kValuePixelsPerInch, std::to_wstring(pixelsPerInch_)},
+      {contract::kValueMinMaxPos + suffix, minMax},
+      {contract::kValueMinMaxPos, minMax},
+      {contract::kValueNormPos + suffix, normal},
+      {contract::kValueNormPos, normal},
+      {contract::kValueVisible, destroying_ ? L"1" : L"0"},
   };
 }
 
-void FormPlacement::SavePass() {
+void PlacementMemory::SavePass() {
   // A run that never showed the window leaves the registry untouched.
   if (!restored_) return;
   UniqueKey key = OpenMainKey(keyName_);

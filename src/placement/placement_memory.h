@@ -1,7 +1,6 @@
 #pragma once
 // Remembers the main window's position and size in the registry from one run to the next:
 // applied at every show, stored on a close request and when the window is destroyed.
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,15 +9,14 @@ namespace pinslate {
 
 class Form;
 
-class FormPlacement {
+class PlacementMemory {
  public:
   // A stored "FormVersion" below this blocks restoring; saves write it.
   static constexpr int kVersion = 0;
-  static constexpr wchar_t kSubkey[] = L"TForm1";
 
   // The key under HKEY_CURRENT_USER is "Software\" plus the executable's base name.
-  explicit FormPlacement(Form& form);
-  FormPlacement(Form& form, std::wstring keyName);
+  explicit PlacementMemory(Form& form);
+  PlacementMemory(Form& form, std::wstring keyName);
 
   // Takes over the form's OnShow, OnCloseQuery and OnDestroy; the handlers assigned before
   // keep running around the passes.
@@ -37,12 +35,10 @@ class FormPlacement {
   const std::wstring& KeyName() const { return keyName_; }
   int PixelsPerInch() const { return pixelsPerInch_; }
 
-  // Where a failed pass is reported; the error box unless replaced.
-  std::function<void(const std::wstring&)> onError;
 
  private:
-  // Runs a pass; a failure goes to onError and stops nothing else.
-  void Reported(void (FormPlacement::*pass)());
+  // Runs a pass; a failure goes to the error box and stops nothing else.
+  void Reported(void (PlacementMemory::*pass)());
   void DestroyingSave();
 
   Form& form_;

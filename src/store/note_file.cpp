@@ -1,4 +1,5 @@
 #include "store/note_file.h"
+#include "win/contract.h"
 
 #include "core/texts.h"
 #include "core/backup_name.h"
@@ -10,8 +11,10 @@ namespace pinslate {
 namespace {
 constexpr int kMaxNumberedNames = 10000;
 
-[[noreturn]] void ThrowCreateError(const std::wstring& path) {
-  throw Error(FormatMessageText(Widen(texts::kCreateError), path));
+// The code is taken where the default argument is evaluated: at the call, before any clean-up
+// can overwrite it.
+[[noreturn]] void ThrowCreateError(const std::wstring& path, DWORD code = ::GetLastError()) {
+  throw Error(FormatMessageText(Widen(texts::kCreateError), path), code);
 }
 
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
@@ -39,7 +42,7 @@ struct RawFile {
 // The whole file in one read; others may read it meanwhile, not write. Size and time come from
 // the open handle, so they belong to exactly these bytes.
 RawFile ReadWhole(const std::wstring& path) {
-  auto openError = [&] { return Error(FormatMessageText(Widen(texts::kOpenError), path)); };
+  auto openError = [&] { return Error(FormatMessageText(Widen(texts::kOpenError), path), ::GetLastError()); };
   UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) throw openError();
@@ -62,7 +65,7 @@ RawFile ReadWhole(const std::wstring& path) {
 
 // Writes a temporary file beside the target; the caller moves it into place.
 std::wstring WriteTemporary(const std::wstring& target, std::string_view bytes) {
-  std::wstring tmp = target + L".tmp";
+  std::wstring tmp = target + contract::kTemporaryExtension;
   UniqueFile file(::CreateFileW(tmp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) ThrowCreateError(target);
@@ -70,16 +73,19 @@ std::wstring WriteTemporary(const std::wstring& target, std::string_view bytes) 
     DWORD written = 0;
     BOOL ok = ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     if (!ok || written != bytes.size()) {
+      // A short write reports no error of its own: the disk is full.
+      const DWORD code = ok ? ERROR_DISK_FULL : ::GetLastError();
       file.reset();
       ::DeleteFileW(tmp.c_str());
-      throw Error(Widen(texts::kWriteError));
+      throw Error(Widen(texts::kWriteError), code);
     }
   }
   // The swap must not reach the disk before the bytes do.
   if (!::FlushFileBuffers(file.get())) {
+    const DWORD code = ::GetLastError();
     file.reset();
     ::DeleteFileW(tmp.c_str());
-    throw Error(Widen(texts::kWriteError));
+    throw Error(Widen(texts::kWriteError), code);
   }
   return tmp;
 }
@@ -114,11 +120,12 @@ DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes) {
   DWORD attrs = ::GetFileAttributesW(path.c_str());
   // Not every file system refuses to replace a read-only file; we do.
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-    ThrowCreateError(path);
+    ThrowCreateError(path, ERROR_ACCESS_DENIED);
   std::wstring tmp = WriteTemporary(path, bytes);
   if (!::MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = ::GetLastError();
     ::DeleteFileW(tmp.c_str());
-    ThrowCreateError(path);
+    ThrowCreateError(path, code);
   }
   // The move keeps the temporary file's size and time; asked after it, they are the note file's.
   DiskVersion written = StampOf(path);
@@ -134,13 +141,14 @@ std::wstring WriteNew(const std::wstring& stem, const std::wstring& ext, std::st
     if (::MoveFileExW(tmp.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return name;
     if (!NameTaken(::GetLastError())) break;
   }
+  const DWORD code = ::GetLastError();
   ::DeleteFileW(tmp.c_str());
-  ThrowCreateError(first);
+  ThrowCreateError(first, code);
 }
 
 std::wstring KeepAside(const std::wstring& path, const std::wstring& stem, const std::wstring& ext) {
   for (int n = 1; n <= kMaxNumberedNames; ++n) {
-    std::wstring name = NumberedStem(stem + L"-unloaded", n) + ext;
+    std::wstring name = NumberedStem(stem + contract::kUnloadedSuffix, n) + ext;
     if (::MoveFileExW(path.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return name;
     if (!NameTaken(::GetLastError())) break;
   }

@@ -1,4 +1,5 @@
 #include "tray/tray_icon.h"
+#include "win/contract.h"
 
 #include <shellapi.h>
 
@@ -8,7 +9,7 @@ TrayIcon::~TrayIcon() { Destroy(); }
 
 void TrayIcon::Create() {
   taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
-  CreateOwnClass(L"PinslateTray", L"", WS_POPUP, 0, 0, 0, 0, 0, nullptr);
+  CreateOwnClass(contract::kTrayWindowClass, L"", WS_POPUP, 0, 0, 0, 0, 0, nullptr);
 }
 
 void TrayIcon::SetIcons(std::vector<HICON> icons) {

@@ -2,6 +2,7 @@
 // The notification-area icon: a hidden zero-size window that the shell reports to, the face
 // and tip, the record of presses, and the tray menu.
 #include <functional>
+#include "win/contract.h"
 #include <string>
 #include <vector>
 
@@ -12,8 +13,8 @@ namespace pinslate {
 
 class TrayIcon : public Window {
  public:
-  static constexpr UINT kCallbackMessage = WM_APP + 1;
-  static constexpr UINT kIconId = 1;
+  static constexpr UINT kCallbackMessage = contract::kTrayCallbackMessage;
+  static constexpr UINT kIconId = contract::kTrayIconId;
 
   TrayIcon() = default;
   ~TrayIcon() override;

@@ -12,27 +12,25 @@ namespace pinslate {
 
 struct Action {
   std::string caption;  // UTF-8
-  std::string hint;
   ShortCut shortCut = 0;
   bool enabled = true;
-  std::function<void()> onExecute;
+  std::function<void()> OnExecute;
   // Sets `enabled` from the current state; none means always enabled.
-  std::function<bool()> onUpdate;
+  std::function<bool()> OnUpdate;
 
   void Update() {
-    if (onUpdate) enabled = onUpdate();
+    if (OnUpdate) enabled = OnUpdate();
   }
   // Updates, then runs when enabled; true when it ran.
   bool Execute() {
     Update();
-    if (!enabled || !onExecute) return false;
-    onExecute();
+    if (!enabled || !OnExecute) return false;
+    OnExecute();
     return true;
   }
 };
 
 struct MenuItem {
-  std::string name;
   Action* action = nullptr;  // none: a separator
   ShortCut shortCut = 0;     // own key; 0 takes the action's
   bool isDefault = false;

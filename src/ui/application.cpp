@@ -1,4 +1,5 @@
 #include "ui/application.h"
+#include "win/contract.h"
 
 #include <vector>
 
@@ -14,7 +15,7 @@ Application& Application::Instance() {
 
 void Application::Initialize() {
   int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
-  CreateOwnClass(L"TApplication", title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+  CreateOwnClass(contract::kApplicationClass, title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                  0, cx / 2, cy / 2, 0, 0, nullptr);
 }
 
@@ -29,9 +30,9 @@ bool Application::HandleOne(MSG& msg) {
     return true;
   }
   bool isKey = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-  if (isKey && keyPreview) {
+  if (isKey && OnKeyPreview) {
     bool used = false;
-    Guarded([&] { used = keyPreview(msg); });
+    Guarded([&] { used = OnKeyPreview(msg); });
     if (used) return true;
   }
   ::TranslateMessage(&msg);
@@ -68,12 +69,12 @@ void Application::ShowException(const std::exception& e) {
 }
 
 void Application::ShowError(const std::wstring& message) {
-  if (onShowError) return onShowError(WithFullStop(message));
+  if (OnShowError) return OnShowError(WithFullStop(message));
   ShowBox(WithFullStop(message), MB_ICONERROR);
 }
 
 void Application::ShowNotice(const std::wstring& message) {
-  if (onShowError) return onShowError(message);
+  if (OnShowError) return OnShowError(message);
   ShowBox(message, MB_ICONINFORMATION);
 }
 
@@ -157,7 +158,7 @@ LRESULT Application::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_SETTINGCHANGE:
-      if (onSettingChange) onSettingChange();
+      if (OnSettingChange) OnSettingChange();
       break;
     default:
       break;

@@ -18,16 +18,15 @@ class Application : public Window {
   void SetTitle(std::wstring title);
   const std::wstring& Title() const { return title_; }
 
-  bool showMainFormOnRun = true;
   bool terminated = false;
   Form* mainForm = nullptr;
 
   // Offered every key message before it is translated; true when it was used up.
-  std::function<bool(MSG&)> keyPreview;
+  std::function<bool(MSG&)> OnKeyPreview;
   // Replaces the error box (in-process tests watch failures through it).
-  std::function<void(const std::wstring&)> onShowError;
+  std::function<void(const std::wstring&)> OnShowError;
   // Raised when the system announces changed settings.
-  std::function<void()> onSettingChange;
+  std::function<void()> OnSettingChange;
 
   // Takes and dispatches messages until the terminate flag is set.
   void Run();

@@ -1,4 +1,5 @@
 #include "ui/controls.h"
+#include "win/contract.h"
 
 namespace pinslate {
 
@@ -76,19 +77,17 @@ LRESULT Memo::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void Panel::Create(HWND parent, const Bounds& b, int id) {
-  CreateOwnClass(L"TPanel", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, b.left, b.top, b.width, b.height, parent,
+  CreateOwnClass(contract::kButtonBarClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, b.left, b.top, b.width, b.height, parent,
                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
 }
 
 LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(Handle(), &ps);
+      PaintScope paint(Handle());
       RECT r;
       ::GetClientRect(Handle(), &r);
-      ::DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT);
-      ::EndPaint(Handle(), &ps);
+      ::DrawEdge(paint.get(), &r, BDR_SUNKENINNER, BF_RECT);
       return 0;
     }
     case WM_COMMAND:

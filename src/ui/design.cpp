@@ -13,24 +13,12 @@ UniqueFont MakeFont(const char* face, int height) {
                                   Widen(face).c_str()));
 }
 
-int TextHeightOfZero(HFONT font) {
-  HDC dc = ::GetDC(nullptr);
-  HGDIOBJ old = ::SelectObject(dc, font);
+SIZE TextExtent(HFONT font, std::wstring_view text) {
+  ScreenDC dc;
+  SelectedObject selected(dc.get(), font);
   SIZE size{};
-  ::GetTextExtentPoint32W(dc, L"0", 1, &size);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(nullptr, dc);
-  return size.cy;
-}
-
-int TextWidth(HFONT font, const wchar_t* text) {
-  HDC dc = ::GetDC(nullptr);
-  HGDIOBJ old = ::SelectObject(dc, font);
-  SIZE size{};
-  ::GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(nullptr, dc);
-  return size.cx;
+  ::GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(text.size()), &size);
+  return size;
 }
 }  // namespace
 
@@ -39,11 +27,16 @@ Bounds DesignedControls::Scaled(const Bounds& b) const {
   return Bounds{s(b.left), s(b.top), s(b.width), s(b.height)};
 }
 
-Panel& DesignedControls::PanelAt(int index) {
-  HWND h = Get(index);
-  for (auto& p : panels_)
-    if (p->Handle() == h) return *p;
-  throw Error(L"not a panel");
+int DesignedControls::RowOf(int id) const {
+  if (!design_) return -1;
+  for (size_t i = 0; i < handles_.size(); ++i)
+    if (design_->controls[i].id == id) return static_cast<int>(i);
+  return -1;
+}
+
+HWND DesignedControls::Get(int id) const {
+  int row = RowOf(id);
+  return row < 0 ? nullptr : handles_[static_cast<size_t>(row)];
 }
 
 HWND DesignedControls::Create(const ControlDesign& c, HWND parent) {
@@ -83,20 +76,19 @@ void DesignedControls::Build(HWND form, const FormDesign& design) {
   design_ = &design;
   // The form's font follows the screen's pixels per inch; the controls then follow the
   // height of "0" in that font.
-  HDC dc = ::GetDC(nullptr);
-  int ppi = ::GetDeviceCaps(dc, LOGPIXELSY);
-  ::ReleaseDC(nullptr, dc);
+  const int ppi = ::GetDeviceCaps(ScreenDC().get(), LOGPIXELSY);
   int fontHeight = ppi == 96 ? design.fontHeight : ::MulDiv(design.fontHeight, ppi, 96);
   formFont_ = MakeFont(design.fontFace, fontHeight);
-  int zero = TextHeightOfZero(formFont_.get());
+  const int zero = TextExtent(formFont_.get(), L"0").cy;
   scale_ = zero == kDesignTextHeight || zero <= 0 ? 1.0 : static_cast<double>(zero) / kDesignTextHeight;
 
   for (const auto& c : design.controls) {
-    HWND parent = c.parent < 0 ? form : Get(c.parent);
+    const int parentRow = RowOf(c.parent);
+    HWND parent = parentRow < 0 ? form : handles_[static_cast<size_t>(parentRow)];
     HWND h = Create(c, parent);
     handles_.push_back(h);
     bounds_.push_back(Scaled(c.bounds));
-    const Bounds parentBounds = c.parent < 0 ? Bounds{0, 0, 0, 0} : bounds_[static_cast<size_t>(c.parent)];
+    const Bounds parentBounds = parentRow < 0 ? Bounds{0, 0, 0, 0} : bounds_[static_cast<size_t>(parentRow)];
     rightGap_.push_back(parentBounds.width - bounds_.back().left - bounds_.back().width);
     HFONT font = formFont_.get();
     if (c.fontHeight) {
@@ -104,20 +96,23 @@ void DesignedControls::Build(HWND form, const FormDesign& design) {
       font = ownFonts_.back().get();
     }
     ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (c.kind == Kind::Label) SetCaption(static_cast<int>(handles_.size() - 1), Widen(c.caption));
+    if (c.kind == Kind::Label) SetCaption(c.id, Widen(c.caption));
     // Each control comes above the ones created before it.
     ::SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   Layout();
 }
 
-void DesignedControls::SetCaption(int index, const std::wstring& caption) {
-  HWND h = Get(index);
+void DesignedControls::SetCaption(int id, const std::wstring& caption) {
+  const int row = RowOf(id);
+  if (row < 0) return;
+  const auto index = static_cast<size_t>(row);
+  HWND h = handles_[index];
   ::SetWindowTextW(h, caption.c_str());
-  if (design_->controls[static_cast<size_t>(index)].kind != Kind::Label) return;
+  if (design_->controls[index].kind != Kind::Label) return;
   auto font = reinterpret_cast<HFONT>(::SendMessageW(h, WM_GETFONT, 0, 0));
-  Bounds& b = bounds_[static_cast<size_t>(index)];
-  b.width = TextWidth(font, caption.c_str());
+  Bounds& b = bounds_[index];
+  b.width = TextExtent(font, caption).cx;
   ::SetWindowPos(h, nullptr, 0, 0, b.width, b.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -129,7 +124,7 @@ void DesignedControls::Layout() {
   int bottomUsed = 0;
   for (size_t i = 0; i < handles_.size(); ++i) {
     const auto& c = design_->controls[i];
-    if (c.parent < 0 && c.align == Align::Bottom) {
+    if (c.parent == 0 && c.align == Align::Bottom) {
       bottomUsed += bounds_[i].height;
       ::MoveWindow(handles_[i], 0, height - bottomUsed, width, bounds_[i].height, TRUE);
       bounds_[i] = Bounds{0, height - bottomUsed, width, bounds_[i].height};
@@ -137,15 +132,15 @@ void DesignedControls::Layout() {
   }
   for (size_t i = 0; i < handles_.size(); ++i) {
     const auto& c = design_->controls[i];
-    if (c.parent < 0 && c.align == Align::Client) {
+    if (c.parent == 0 && c.align == Align::Client) {
       ::MoveWindow(handles_[i], 0, 0, width, height - bottomUsed, TRUE);
       bounds_[i] = Bounds{0, 0, width, height - bottomUsed};
     }
   }
   for (size_t i = 0; i < handles_.size(); ++i) {
     const auto& c = design_->controls[i];
-    if (c.parent >= 0 && (c.anchors & kAnchorRight) && !(c.anchors & kAnchorLeft)) {
-      int parentWidth = bounds_[static_cast<size_t>(c.parent)].width;
+    if (c.parent != 0 && (c.anchors & kAnchorRight) && !(c.anchors & kAnchorLeft)) {
+      int parentWidth = bounds_[static_cast<size_t>(RowOf(c.parent))].width;
       bounds_[i].left = parentWidth - rightGap_[i] - bounds_[i].width;
       ::MoveWindow(handles_[i], bounds_[i].left, bounds_[i].top, bounds_[i].width, bounds_[i].height, TRUE);
     }

@@ -12,21 +12,17 @@ enum class Align { None, Client, Bottom };
 enum Anchors : unsigned { kAnchorLeft = 1, kAnchorTop = 2, kAnchorRight = 4 };
 
 struct ControlDesign {
-  const char* name;
   Kind kind;
-  int parent;  // index of the parent in the table; -1 for the form
   int id;
-  Bounds bounds;  // at 96 pixels per inch
+  int parent = 0;  // the parent's control ID; 0 for the form
+  Bounds bounds;   // at 96 pixels per inch
   Align align = Align::None;
   unsigned anchors = kAnchorLeft | kAnchorTop;
   const char* caption = "";  // UTF-8
   const char* hint = nullptr;
-  int tabOrder = 0;
   int fontHeight = 0;  // 0: the form's font
-  int colour = -1;     // system colour index; -1: the platform's own
   bool visible = true;
   bool readOnly = false;
-  bool wantTabs = false;
 };
 
 struct FormDesign {
@@ -44,16 +40,17 @@ class DesignedControls {
   // Places the aligned and right-anchored controls for the form's current client size.
   void Layout();
 
-  HWND Get(int index) const { return handles_[static_cast<size_t>(index)]; }
-  HFONT FormFont() const { return formFont_.get(); }
+  // The control with that ID; null when the design has none.
+  HWND Get(int id) const;
   double Scale() const { return scale_; }
-  Panel& PanelAt(int index);
   // Sets a control's caption; a label's width follows its text.
-  void SetCaption(int index, const std::wstring& caption);
+  void SetCaption(int id, const std::wstring& caption);
 
  private:
   Bounds Scaled(const Bounds& b) const;
   HWND Create(const ControlDesign& c, HWND parent);
+  // The row of the control with that ID, or -1.
+  int RowOf(int id) const;
 
   HWND form_ = nullptr;
   const FormDesign* design_ = nullptr;

@@ -8,7 +8,8 @@
 
 namespace pinslate {
 
-enum class CloseAction { None, Hide, Free, Minimize };
+// What a close request does to the form; a handler may refuse it with None.
+enum class CloseAction { None, Hide };
 enum class WindowState { Normal, Maximized, Minimized };
 
 class Form : public Window {

@@ -1,4 +1,5 @@
 #include "ui/window.h"
+#include "win/contract.h"
 
 #include "ui/application.h"
 
@@ -34,7 +35,7 @@ void Window::CreateOwnClass(const wchar_t* className, const wchar_t* title, DWOR
     wc.hInstance = inst;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.hIcon = ::LoadIconW(inst, L"MAINICON");
+    wc.hIcon = ::LoadIconW(inst, contract::kMainIconResource);
     wc.lpszClassName = className;
     ::RegisterClassExW(&wc);
   }

@@ -1,6 +1,10 @@
 #pragma once
 // One C++ object per window: a trampoline finds the object and calls HandleMessage; every
 // exception stops there and goes to the error box, never unwinding through Windows frames.
+//
+// Events, on this class's descendants and on the small objects beside them (actions, menus):
+// public std::function members named On<What>, empty when nobody listens. Whoever takes one
+// over keeps the handler that was there and calls it.
 #include "win/win.h"
 
 namespace pinslate {

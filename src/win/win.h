@@ -39,19 +39,65 @@ struct NullInvalid {
   static bool Valid(T h) { return h != nullptr; }
   static void Close(T h) { CloseFn(h); }
 };
+// CreateFile reports failure as INVALID_HANDLE_VALUE, the other kernel calls as null: two types,
+// so that neither check can be applied to the other's handles.
 struct FileTraits {
-  static bool Valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  static bool Valid(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
   static void Close(HANDLE h) { ::CloseHandle(h); }
 };
 inline void DeleteGdi(HGDIOBJ h) { ::DeleteObject(h); }
 
 using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
-using UniqueKernelHandle = UniqueHandle<HANDLE, FileTraits>;
+using UniqueKernelHandle = UniqueHandle<HANDLE, NullInvalid<HANDLE, ::CloseHandle>>;
 using UniqueKey = UniqueHandle<HKEY, NullInvalid<HKEY, ::RegCloseKey>>;
 using UniqueIcon = UniqueHandle<HICON, NullInvalid<HICON, ::DestroyIcon>>;
 using UniqueMenu = UniqueHandle<HMENU, NullInvalid<HMENU, ::DestroyMenu>>;
 using UniqueFont = UniqueHandle<HFONT, NullInvalid<HGDIOBJ, DeleteGdi>>;
-using UniqueWindow = UniqueHandle<HWND, NullInvalid<HWND, ::DestroyWindow>>;
+
+// The screen's device context for the scope.
+class ScreenDC {
+ public:
+  ScreenDC() : dc_(::GetDC(nullptr)) {}
+  ~ScreenDC() {
+    if (dc_) ::ReleaseDC(nullptr, dc_);
+  }
+  ScreenDC(const ScreenDC&) = delete;
+  ScreenDC& operator=(const ScreenDC&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+// An object selected into a device context for the scope; the one before comes back at the end.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
+  ~SelectedObject() {
+    if (old_) ::SelectObject(dc_, old_);
+  }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// BeginPaint and EndPaint around a WM_PAINT handler.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND hwnd) : hwnd_(hwnd), dc_(::BeginPaint(hwnd, &ps_)) {}
+  ~PaintScope() { ::EndPaint(hwnd_, &ps_); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT ps_{};
+  HDC dc_;
+};
 
 // The program's own texts are UTF-8 in the source; the wide API gets them as UTF-16.
 std::wstring Widen(std::string_view utf8);
@@ -59,15 +105,18 @@ std::string ToUtf8(std::wstring_view text);
 // The note's bytes are in the system's ANSI code page.
 std::wstring FromAnsi(std::string_view ansi);
 
-// A failure with the text the error box shows.
+// A failure with the text the error box shows, and the system's error code behind it when
+// there is one (0 otherwise): the box shows the text, a test or a caller may look at the code.
 class Error : public std::exception {
  public:
-  explicit Error(std::wstring message) : message_(std::move(message)) {}
+  explicit Error(std::wstring message, DWORD code = 0) : message_(std::move(message)), code_(code) {}
   const std::wstring& message() const { return message_; }
+  DWORD code() const { return code_; }
   const char* what() const noexcept override { return "pinslate::Error"; }
 
  private:
   std::wstring message_;
+  DWORD code_;
 };
 
 // Loads a DLL from the system folder only: the program's own folder is writable by the user,

@@ -68,8 +68,8 @@ bool OneOf(const std::string& got, const std::vector<std::string>& candidates) {
 struct ShownNote {
   Sandbox box;
   Program p = Program::Start(box);
-  HWND memo1() const { return p.Control(ctl::Memo1); }
-  HWND memo2() const { return p.Control(ctl::Memo2); }
+  HWND memo1() const { return p.Control(ctl::NoteEdit); }
+  HWND memo2() const { return p.Control(ctl::InfoView); }
   void Up(const std::string& note = "") {
     ShowWindowByClick(p);
     if (!note.empty()) TypeIntoNote(p, note);
@@ -95,11 +95,11 @@ TEST_P(Timestamp, ReplacesTheSelectionWithTheStampForGood) {
   s.Up(c.note);
   SendTo(s.memo1(), EM_SETSEL, c.selStart, c.selEnd);
   if (c.infoFirst) {
-    s.p.ClickButton(ctl::Button3);
+    s.p.ClickButton(ctl::Info);
     ASSERT_TRUE(Visible(s.memo2()));
   }
   const SYSTEMTIME before = LocalNow();
-  EXPECT_EQ(s.p.ClickButton(ctl::Button2).outcome, Outcome::Handled);
+  EXPECT_EQ(s.p.ClickButton(ctl::Stamp).outcome, Outcome::Handled);
   const SYSTEMTIME after = LocalNow();
 
   const std::string text = s.p.MemoText();
@@ -153,13 +153,13 @@ TEST(Commands, InfoTogglesTheViewsAndKeepsTheCaret) {
   ShownNote s;
   s.Up("first line\r\nsecond");
   SendTo(s.memo1(), EM_SETSEL, 3, 8);
-  s.p.ClickButton(ctl::Button3);
+  s.p.ClickButton(ctl::Info);
   EXPECT_FALSE(Visible(s.memo1()));
   EXPECT_TRUE(Visible(s.memo2()));
   EXPECT_EQ(ActiveFocus(s.p, s.memo2()), s.memo2());
   EXPECT_FALSE(TextOf(s.memo2()).empty()) << "the information view holds the notice";
 
-  s.p.ClickButton(ctl::Button3);
+  s.p.ClickButton(ctl::Info);
   EXPECT_TRUE(Visible(s.memo1()));
   EXPECT_FALSE(Visible(s.memo2()));
   EXPECT_EQ(ActiveFocus(s.p, s.memo1()), s.memo1());
@@ -173,7 +173,7 @@ TEST(Commands, ClearEmptiesTheNoteAndItsUndo) {
   ShownNote s;
   s.Up("some text");
   ASSERT_TRUE(CanUndo(s.memo1()));
-  s.p.ClickButton(ctl::Button4);
+  s.p.ClickButton(ctl::Clear);
   EXPECT_EQ(s.p.MemoText(), "");
   EXPECT_FALSE(CanUndo(s.memo1())) << "Undo must be unavailable after Clear";
   SendTo(s.memo1(), EM_UNDO);
@@ -185,13 +185,13 @@ TEST(Commands, ClearEmptiesTheNoteAndItsUndo) {
 TEST(Commands, ClearFromTheInformationViewReturnsToTheEmptyNote) {
   ShownNote s;
   s.Up("text");
-  s.p.ClickButton(ctl::Button3);
-  s.p.ClickButton(ctl::Button4);
+  s.p.ClickButton(ctl::Info);
+  s.p.ClickButton(ctl::Clear);
   EXPECT_EQ(s.p.MemoText(), "");
   EXPECT_TRUE(Visible(s.memo1()));
   EXPECT_FALSE(Visible(s.memo2()));
   EXPECT_EQ(ActiveFocus(s.p, s.memo1()), s.memo1());
-  s.p.ClickButton(ctl::Button3);
+  s.p.ClickButton(ctl::Info);
   EXPECT_TRUE(Visible(s.memo2())) << "the next Info shows the information view at once";
 }
 
@@ -212,7 +212,7 @@ TEST_P(BackupAndClear, WritesTheExactBytesBesideTheNoteThenClears) {
   s.Up(c.note);
   ASSERT_EQ(s.p.MemoText(), c.note);
   const SYSTEMTIME before = LocalNow();
-  EXPECT_EQ(s.p.ClickButton(ctl::Button5).outcome, Outcome::Handled);
+  EXPECT_EQ(s.p.ClickButton(ctl::Backup).outcome, Outcome::Handled);
   const SYSTEMTIME after = LocalNow();
   s.p.ExpectNoErrorBox();
 
@@ -242,9 +242,9 @@ TEST(Commands, SecondBackupInTheSameSecondGetsANameOfItsOwn) {
     // Start just after a second begins, so both land in it.
     WaitUntil([] { return LocalNow().wMilliseconds < 200; }, 2s, 5ms);
     const SYSTEMTIME t0 = LocalNow();
-    s.p.ClickButton(ctl::Button5);
+    s.p.ClickButton(ctl::Backup);
     TypeIntoNote(s.p, "second");
-    s.p.ClickButton(ctl::Button5);
+    s.p.ClickButton(ctl::Backup);
     const SYSTEMTIME t1 = LocalNow();
     if (t0.wSecond != t1.wSecond) {  // the second ran out: start again in a fresh folder state
       for (const auto& f : BackupsIn(s.box.Files())) DeleteFileW(s.box.Path(f).c_str());
@@ -271,25 +271,25 @@ TEST(Commands, FailingBackupLeavesTheNoteAndTheView) {
   ShowWindowByClick(p);
   const std::string note(20000, 'n');
   TypeIntoNote(p, note);
-  p.ClickButton(ctl::Button3);  // the information view shows
+  p.ClickButton(ctl::Info);  // the information view shows
   disk.Fill();
 
-  EXPECT_EQ(p.ClickButton(ctl::Button5).outcome, Outcome::Blocked);
+  EXPECT_EQ(p.ClickButton(ctl::Backup).outcome, Outcome::Blocked);
   const auto box1 = p.WaitErrorBox();
   ASSERT_TRUE(box1.has_value()) << "no error box";
   const bool known = *box1 == L"Stream-Write-Fehler." ||
                      std::regex_match(Narrow(*box1), std::regex(R"(Datei .*Pinslate-.* kann nicht erstellt werden\.)"));
   EXPECT_TRUE(known) << Narrow(*box1);
   EXPECT_EQ(p.MemoText(), note);
-  EXPECT_TRUE(CanUndo(p.Control(ctl::Memo1))) << "nothing cleared";
-  EXPECT_TRUE(Visible(p.Control(ctl::Memo2))) << "the view stays";
-  EXPECT_FALSE(Visible(p.Control(ctl::Memo1)));
+  EXPECT_TRUE(CanUndo(p.Control(ctl::NoteEdit))) << "nothing cleared";
+  EXPECT_TRUE(Visible(p.Control(ctl::InfoView))) << "the view stays";
+  EXPECT_FALSE(Visible(p.Control(ctl::NoteEdit)));
   for (const auto& f : ListFolder(disk.Dir())) {
     EXPECT_EQ(f.rfind(L"Pinslate", 0), std::wstring::npos) << "left behind: " << Narrow(f);
   }
   // With room again the same command works.
   disk.Free();
-  EXPECT_EQ(p.ClickButton(ctl::Button5).outcome, Outcome::Handled);
+  EXPECT_EQ(p.ClickButton(ctl::Backup).outcome, Outcome::Handled);
   p.ExpectNoErrorBox();
   EXPECT_EQ(p.MemoText(), "");
 }
@@ -300,7 +300,7 @@ TEST(Commands, FailingBackupLeavesTheNoteAndTheView) {
 TEST(Commands, EditKeysOnTheInformationView_XInput) {
   ShownNote s;
   s.Up("note");
-  s.p.ClickButton(ctl::Button3);
+  s.p.ClickButton(ctl::Info);
   ToForeground(s.p);
   ASSERT_EQ(ActiveFocus(s.p, s.memo2()), s.memo2());
   const std::string info = TextOf(s.memo2());

@@ -25,14 +25,14 @@ inline bool Names(const std::optional<std::wstring>& text, const std::wstring& p
 // the change notification.
 inline void TypeIntoNote(const Program& p, const std::string& ansi) {
   DWORD_PTR ignored = 0;
-  ASSERT_TRUE(SendMessageTimeoutA(p.Control(ctl::Memo1), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(ansi.c_str()),
+  ASSERT_TRUE(SendMessageTimeoutA(p.Control(ctl::NoteEdit), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(ansi.c_str()),
                                   SMTO_ABORTIFHUNG, 5000, &ignored));
 }
 
 // The note editor's selection as {start, end}.
 inline std::pair<int, int> NoteSelection(const Program& p) {
   DWORD_PTR sel = 0;
-  SendMessageTimeoutW(p.Control(ctl::Memo1), EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &sel);
+  SendMessageTimeoutW(p.Control(ctl::NoteEdit), EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &sel);
   return {LOWORD(sel), HIWORD(sel)};
 }
 

@@ -17,17 +17,18 @@ namespace pinslate::e2e {
 using namespace std::chrono_literals;
 using Ms = std::chrono::milliseconds;
 
-// Control IDs of TForm1's children.
+// Control IDs of the note window's children (the design names in brackets). An independent
+// copy of the program's own: a change there must break these tests.
 namespace ctl {
-inline constexpr int Memo1 = 101;
-inline constexpr int Panel1 = 102;
-inline constexpr int Label1 = 103;  // child of Panel1
-inline constexpr int Memo2 = 109;
-inline constexpr int Button1 = 111;  // Button1..Button5 are children of Panel1
-inline constexpr int Button2 = 112;
-inline constexpr int Button3 = 113;
-inline constexpr int Button4 = 114;
-inline constexpr int Button5 = 115;
+inline constexpr int NoteEdit = 101;      // Memo1
+inline constexpr int ButtonBar = 102;     // Panel1
+inline constexpr int VersionLabel = 103;  // Label1, on the button bar
+inline constexpr int InfoView = 109;      // Memo2
+inline constexpr int Ok = 111;            // Button1; the buttons are on the button bar
+inline constexpr int Stamp = 112;         // Button2
+inline constexpr int Info = 113;          // Button3
+inline constexpr int Clear = 114;         // Button4
+inline constexpr int Backup = 115;        // Button5
 }  // namespace ctl
 
 // The tray icon's callback: message, icon id; lParam carries the mouse message.
@@ -143,7 +144,7 @@ class Program {
   HWND App() const;   // "TApplication", caption "Pinslate"
   HWND Tray() const;  // "PinslateTray"
   HWND Control(int id) const;
-  std::string MemoText() const { return TextOf(Control(ctl::Memo1)); }
+  std::string MemoText() const { return TextOf(Control(ctl::NoteEdit)); }
 
   Delivery Deliver(HWND w, UINT msg, WPARAM wp, LPARAM lp, Ms timeout = 5s);
   Delivery Settle(Delivery d, Ms timeout = 5s);  // waits on for a Blocked delivery

@@ -18,7 +18,7 @@ TEST(Lifecycle, StartsWithoutANoteFileQuietlyAndTheFirstExitCreatesAnEmptyOne) {
   EXPECT_NE(p.Tray(), nullptr);
   EXPECT_FALSE(IsWindowVisible(p.App()));
   EXPECT_FALSE(IsWindowVisible(p.Main()));
-  EXPECT_EQ(WideTextOf(p.Control(ctl::Label1)), L"Version 1.1");
+  EXPECT_EQ(WideTextOf(p.Control(ctl::VersionLabel)), L"Version 1.1");
   ShowWindowByClick(p);
   EXPECT_EQ(p.MemoText(), "");
   EXPECT_EQ(NoteSelection(p), std::make_pair(0, 0));

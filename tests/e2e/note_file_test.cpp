@@ -63,7 +63,7 @@ TEST(NoteFile, SaveReplacesALongerFileCompletely) {
   box.WriteNote("a long earlier note\r\nwith two lines");
   Program p = Program::Start(box);
   ShowWindowByClick(p);
-  SendMessageTimeoutA(p.Control(ctl::Memo1), EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000, nullptr);
+  SendMessageTimeoutA(p.Control(ctl::NoteEdit), EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000, nullptr);
   TypeIntoNote(p, "short");
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);

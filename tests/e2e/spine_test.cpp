@@ -58,7 +58,7 @@ TEST(Spine, WithoutAVersionResourceTheLabelSaysSoAndTheNoteStillLoads) {
   ASSERT_TRUE(CopyFileW(NoVersionExe().c_str(), box.Exe().c_str(), FALSE)) << GetLastError();
   Program p = Program::Start(box);
   p.ExpectNoErrorBox();
-  EXPECT_EQ(WideTextOf(p.Control(ctl::Label1)), L"Version unknown");
+  EXPECT_EQ(WideTextOf(p.Control(ctl::VersionLabel)), L"Version unknown");
   EXPECT_EQ(p.MemoText(), "kept\r\nnote");
   p.Close();
   EXPECT_EQ(p.WaitExit(), 0u);

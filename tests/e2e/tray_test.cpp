@@ -31,7 +31,7 @@ void RightClickOnly(Program& p) {
   ASSERT_EQ(p.TrayRightClick().outcome, Outcome::Blocked) << "no tray menu";
   ASSERT_TRUE(p.CloseMenu());
 }
-void OkButton(Program& p) { p.ClickButton(ctl::Button1); }
+void OkButton(Program& p) { p.ClickButton(ctl::Ok); }
 void AltO(Program& p) {
   ToForeground(p);
   PressKey('O', kAlt);
@@ -42,7 +42,7 @@ void Esc(Program& p) {
 }
 // "Minimize" in the OK button's own menu; it has no "&", so it gets M.
 void MinimizeInOkMenu(Program& p) {
-  HWND ok = p.Control(ctl::Button1);
+  HWND ok = p.Control(ctl::Ok);
   ASSERT_EQ(p.Deliver(p.Main(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(ok), MAKELPARAM(0xFFFF, 0xFFFF)).outcome,
             Outcome::Blocked);
   ASSERT_TRUE(p.ChooseMenuItem(L'm'));
@@ -71,8 +71,8 @@ TEST_P(Toggle, FollowsTheStateTable) {
   if (c.startShown) {
     ShowWindowByClick(p);
     TypeIntoNote(p, " new");
-    p.ClickButton(ctl::Button3);  // the information view, focused
-    ASSERT_EQ(ActiveFocus(p, p.Control(ctl::Memo2)), p.Control(ctl::Memo2));
+    p.ClickButton(ctl::Info);  // the information view, focused
+    ASSERT_EQ(ActiveFocus(p, p.Control(ctl::InfoView)), p.Control(ctl::InfoView));
   }
   c.trigger(p);
   WaitUntil([&] { return Shown(p) == c.endShown; }, 3s);
@@ -87,9 +87,9 @@ TEST_P(Toggle, FollowsTheStateTable) {
   ShowWindowByClick(p);
   EXPECT_FALSE(Visible(p.App()));
   const bool note = c.nextView == View::Note;
-  EXPECT_EQ(Visible(p.Control(ctl::Memo1)), note);
-  EXPECT_EQ(Visible(p.Control(ctl::Memo2)), !note);
-  EXPECT_EQ(ActiveFocus(p, p.Control(note ? ctl::Memo1 : ctl::Memo2)), p.Control(note ? ctl::Memo1 : ctl::Memo2));
+  EXPECT_EQ(Visible(p.Control(ctl::NoteEdit)), note);
+  EXPECT_EQ(Visible(p.Control(ctl::InfoView)), !note);
+  EXPECT_EQ(ActiveFocus(p, p.Control(note ? ctl::NoteEdit : ctl::InfoView)), p.Control(note ? ctl::NoteEdit : ctl::InfoView));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,9 +237,9 @@ TEST(Tray, FaceOnScreenFollowsTheNote_XInput) {
   ShowWindowByClick(p);
   TypeIntoNote(p, "x");
   EXPECT_TRUE(ShowsWrittenFace(icon, true)) << "typing shows the written face";
-  p.ClickButton(ctl::Button4);
+  p.ClickButton(ctl::Clear);
   EXPECT_TRUE(ShowsWrittenFace(icon, false)) << "Clear shows the empty face";
-  p.ClickButton(ctl::Button2);
+  p.ClickButton(ctl::Stamp);
   EXPECT_TRUE(ShowsWrittenFace(icon, true)) << "Timestamp shows the written face";
 }
 

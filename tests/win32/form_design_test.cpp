@@ -20,6 +20,8 @@
 
 namespace pinslate {
 namespace {
+using namespace contract;
+using WindowOwner = UniqueHandle<HWND, NullInvalid<HWND, ::DestroyWindow>>;
 
 // A rectangle in its parent's client coordinates.
 struct Place {
@@ -120,20 +122,20 @@ struct DesignedControl {
 };
 
 constexpr DesignedControl kDesign[] = {
-    {"Memo1", kMemo1Id, 0, {0, 0, 483, 293}, Rule::Fill},
-    {"Panel1", kPanel1Id, 0, {0, 293, 483, 19}, Rule::Bottom},
-    {"Label1", kLabel1Id, kPanel1Id, {200, 2, 38, 13}, Rule::LeftText},
-    {"Button1", kButton1Id, kPanel1Id, {449, 1, 33, 17}, Rule::Right},
-    {"Button2", kButton2Id, kPanel1Id, {0, 1, 65, 17}, Rule::Left},
-    {"Button3", kButton3Id, kPanel1Id, {413, 1, 35, 17}, Rule::Right},
-    {"Button4", kButton4Id, kPanel1Id, {65, 1, 41, 17}, Rule::Left},
-    {"Button5", kButton5Id, kPanel1Id, {106, 1, 88, 17}, Rule::Left},
-    {"Memo2", kMemo2Id, 0, {0, 0, 483, 293}, Rule::Fill},
+    {"Memo1", kNoteEditId, 0, {0, 0, 483, 293}, Rule::Fill},
+    {"Panel1", kButtonBarId, 0, {0, 293, 483, 19}, Rule::Bottom},
+    {"Label1", kVersionLabelId, kButtonBarId, {200, 2, 38, 13}, Rule::LeftText},
+    {"Button1", kOkButtonId, kButtonBarId, {449, 1, 33, 17}, Rule::Right},
+    {"Button2", kStampButtonId, kButtonBarId, {0, 1, 65, 17}, Rule::Left},
+    {"Button3", kInfoButtonId, kButtonBarId, {413, 1, 35, 17}, Rule::Right},
+    {"Button4", kClearButtonId, kButtonBarId, {65, 1, 41, 17}, Rule::Left},
+    {"Button5", kBackupButtonId, kButtonBarId, {106, 1, 88, 17}, Rule::Left},
+    {"Memo2", kInfoViewId, 0, {0, 0, 483, 293}, Rule::Fill},
 };
 
 HWND Find(HWND form, int id) {
   HWND h = ::GetDlgItem(form, id);
-  return h ? h : ::GetDlgItem(::GetDlgItem(form, kPanel1Id), id);
+  return h ? h : ::GetDlgItem(::GetDlgItem(form, kButtonBarId), id);
 }
 
 Place Expected(const DesignedControl& c, HWND control, const Metrics& m) {
@@ -161,8 +163,8 @@ void ExpectDesignedPlaces(HWND form, const Metrics& m) {
   }
 }
 
-// A real TForm1 with no note file and no stored place; shown by the tray's toggle.
-class NoteWindow : public ::testing::Test {
+// A real NoteWindow with no note file and no stored place; shown by the tray's toggle.
+class NoteWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
@@ -174,11 +176,11 @@ class NoteWindow : public ::testing::Test {
 
   void SetUp() override {
     auto& app = Application::Instance();
-    app.onShowError = [this](const std::wstring& message) { errors_.push_back(message); };
+    app.OnShowError = [this](const std::wstring& message) { errors_.push_back(message); };
     ::DeleteFileW((ExecutableFolder() + L"Pinslate.txt").c_str());
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<NoteWindow>();
     form_->Create();
-    key_ = form_->FormPlacement1->KeyName();
+    key_ = form_->Placement().KeyName();
     ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
     app.mainForm = form_.get();
     Pump();
@@ -190,26 +192,26 @@ class NoteWindow : public ::testing::Test {
     form_.reset();
     Pump();
     app.mainForm = nullptr;
-    app.onShowError = nullptr;
+    app.OnShowError = nullptr;
     ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
     EXPECT_TRUE(errors_.empty()) << "error box: " << ToUtf8(errors_.empty() ? L"" : errors_.front());
   }
 
   void ShowWindowOnce() {
-    form_->RestoreExecute();
+    form_->ToggleShown();
     Pump();
   }
 
   HWND Form() const { return form_->Handle(); }
   HWND Control(int id) const { return Find(Form(), id); }
 
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<NoteWindow> form_;
   std::wstring key_;
   std::vector<std::wstring> errors_;
 };
 
 // Showing the window takes the foreground from whatever else runs on the display.
-class NoteWindowXInput : public NoteWindow {};
+class NoteWindowXInput : public NoteWindowTest {};
 
 TEST_F(NoteWindowXInput, FirstShowStandsAtTheDesignedPlaceWithTheDesignedLayout) {
   EXPECT_FALSE(::IsWindowVisible(Form())) << "hidden until the toggle shows it";
@@ -217,8 +219,8 @@ TEST_F(NoteWindowXInput, FirstShowStandsAtTheDesignedPlaceWithTheDesignedLayout)
   ASSERT_TRUE(::IsWindowVisible(Form()));
   EXPECT_EQ(ScreenPlaceOf(Form()), (Place{257, 239, 491, 339}));
   ExpectDesignedPlaces(Form(), Metrics(-11));
-  EXPECT_TRUE(::IsWindowVisible(Control(kMemo1Id)));
-  EXPECT_FALSE(::IsWindowVisible(Control(kMemo2Id)));
+  EXPECT_TRUE(::IsWindowVisible(Control(kNoteEditId)));
+  EXPECT_FALSE(::IsWindowVisible(Control(kInfoViewId)));
 }
 
 TEST_F(NoteWindowXInput, ResizeMovesOnlyTheRightHandButtonsAndGrowsBothViews) {
@@ -228,9 +230,9 @@ TEST_F(NoteWindowXInput, ResizeMovesOnlyTheRightHandButtonsAndGrowsBothViews) {
     Place delta;  // change of left, top, width, height within the parent
   };
   const Move kMoves[] = {
-      {kMemo1Id, {0, 0, 100, 100}},   {kMemo2Id, {0, 0, 100, 100}},   {kPanel1Id, {0, 100, 100, 0}},
-      {kButton1Id, {100, 0, 0, 0}},   {kButton3Id, {100, 0, 0, 0}},   {kButton2Id, {0, 0, 0, 0}},
-      {kButton4Id, {0, 0, 0, 0}},     {kButton5Id, {0, 0, 0, 0}},     {kLabel1Id, {0, 0, 0, 0}},
+      {kNoteEditId, {0, 0, 100, 100}},   {kInfoViewId, {0, 0, 100, 100}},   {kButtonBarId, {0, 100, 100, 0}},
+      {kOkButtonId, {100, 0, 0, 0}},   {kInfoButtonId, {100, 0, 0, 0}},   {kStampButtonId, {0, 0, 0, 0}},
+      {kClearButtonId, {0, 0, 0, 0}},     {kBackupButtonId, {0, 0, 0, 0}},     {kVersionLabelId, {0, 0, 0, 0}},
   };
   std::vector<Place> before;
   for (const auto& m : kMoves) before.push_back(PlaceOf(Control(m.id)));
@@ -249,9 +251,9 @@ TEST_F(NoteWindowXInput, ResizeMovesOnlyTheRightHandButtonsAndGrowsBothViews) {
   ExpectDesignedPlaces(Form(), Metrics(-11));
 
   // The information view, hidden during the resize, covers the same area when shown.
-  form_->Button3Click();
+  form_->ToggleInfoView();
   Pump();
-  EXPECT_EQ(PlaceOf(Control(kMemo2Id)), PlaceOf(Control(kMemo1Id)));
+  EXPECT_EQ(PlaceOf(Control(kInfoViewId)), PlaceOf(Control(kNoteEditId)));
 }
 
 TEST_F(NoteWindowXInput, FrameIsAStayOnTopToolWindowWithoutSystemMenu) {
@@ -271,7 +273,7 @@ TEST_F(NoteWindowXInput, FrameIsAStayOnTopToolWindowWithoutSystemMenu) {
   EXPECT_EQ(::GetWindow(Form(), GW_OWNER), Application::Instance().Handle());
 }
 
-TEST_F(NoteWindow, ControlsHaveTheirDesignedStylesAndCaptions) {
+TEST_F(NoteWindowTest, ControlsHaveTheirDesignedStylesAndCaptions) {
   constexpr LONG kMemo = ES_MULTILINE | WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL | WS_TABSTOP;
   struct Styles {
     int id;
@@ -279,15 +281,15 @@ TEST_F(NoteWindow, ControlsHaveTheirDesignedStylesAndCaptions) {
     const wchar_t* caption;  // nullptr: not checked
   };
   const Styles kStyles[] = {
-      {kMemo1Id, kMemo | ES_WANTRETURN | WS_VISIBLE, ES_READONLY | WS_BORDER, nullptr},
-      {kMemo2Id, kMemo | ES_READONLY, WS_VISIBLE | WS_BORDER, nullptr},
-      {kPanel1Id, WS_VISIBLE, WS_TABSTOP | WS_BORDER, L""},
-      {kLabel1Id, WS_VISIBLE, WS_TABSTOP, L"Version 1.1"},
-      {kButton1Id, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&OK"},
-      {kButton2Id, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Timestamp"},
-      {kButton3Id, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Info"},
-      {kButton4Id, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Clear"},
-      {kButton5Id, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Backup'n'Clear"},
+      {kNoteEditId, kMemo | ES_WANTRETURN | WS_VISIBLE, ES_READONLY | WS_BORDER, nullptr},
+      {kInfoViewId, kMemo | ES_READONLY, WS_VISIBLE | WS_BORDER, nullptr},
+      {kButtonBarId, WS_VISIBLE, WS_TABSTOP | WS_BORDER, L""},
+      {kVersionLabelId, WS_VISIBLE, WS_TABSTOP, L"Version 1.1"},
+      {kOkButtonId, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&OK"},
+      {kStampButtonId, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Timestamp"},
+      {kInfoButtonId, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Info"},
+      {kClearButtonId, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Clear"},
+      {kBackupButtonId, WS_VISIBLE, WS_TABSTOP | WS_DISABLED, L"&Backup'n'Clear"},
   };
   for (const auto& s : kStyles) {
     HWND h = Control(s.id);
@@ -302,16 +304,16 @@ TEST_F(NoteWindow, ControlsHaveTheirDesignedStylesAndCaptions) {
   }
 }
 
-TEST_F(NoteWindow, LongLinesAreNotWrapped) {
+TEST_F(NoteWindowTest, LongLinesAreNotWrapped) {
   std::string line(2000, 'w');
-  for (int id : {kMemo1Id, kMemo2Id}) {
+  for (int id : {kNoteEditId, kInfoViewId}) {
     HWND h = Control(id);
     ::SendMessageA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line.c_str()));
     EXPECT_EQ(::SendMessageA(h, EM_GETLINECOUNT, 0, 0), 1) << "control " << id;
   }
 }
 
-TEST_F(NoteWindow, FontsFollowTheDesign) {
+TEST_F(NoteWindowTest, FontsFollowTheDesign) {
   const Metrics m(-11);
   struct Font {
     int id;
@@ -319,9 +321,9 @@ TEST_F(NoteWindow, FontsFollowTheDesign) {
   };
   const int formHeight = ::MulDiv(-11, ScreenPixelsPerInch(), 96);
   const Font kFonts[] = {
-      {kMemo1Id, m.Scaled(-13)},     {kMemo2Id, formHeight},   {kLabel1Id, formHeight},
-      {kButton1Id, formHeight},      {kButton2Id, formHeight}, {kButton3Id, formHeight},
-      {kButton4Id, formHeight},      {kButton5Id, formHeight},
+      {kNoteEditId, m.Scaled(-13)},     {kInfoViewId, formHeight},   {kVersionLabelId, formHeight},
+      {kOkButtonId, formHeight},      {kStampButtonId, formHeight}, {kInfoButtonId, formHeight},
+      {kClearButtonId, formHeight},      {kBackupButtonId, formHeight},
   };
   for (const auto& f : kFonts) {
     auto font = reinterpret_cast<HFONT>(::SendMessageW(Control(f.id), WM_GETFONT, 0, 0));
@@ -335,7 +337,7 @@ TEST_F(NoteWindow, FontsFollowTheDesign) {
   }
 }
 
-TEST_F(NoteWindow, ControlsPaintInTheirDesignedColours) {
+TEST_F(NoteWindowTest, ControlsPaintInTheirDesignedColours) {
   // Each control asks its parent for its colours; the bar passes the label's question on.
   struct Colour {
     int id;
@@ -344,9 +346,9 @@ TEST_F(NoteWindow, ControlsPaintInTheirDesignedColours) {
     int colour;
   };
   const Colour kColours[] = {
-      {kMemo1Id, 0, WM_CTLCOLOREDIT, COLOR_INFOBK},
-      {kMemo2Id, 0, WM_CTLCOLORSTATIC, COLOR_WINDOW},  // a read-only edit asks as a static
-      {kLabel1Id, kPanel1Id, WM_CTLCOLORSTATIC, COLOR_BTNFACE},
+      {kNoteEditId, 0, WM_CTLCOLOREDIT, COLOR_INFOBK},
+      {kInfoViewId, 0, WM_CTLCOLORSTATIC, COLOR_WINDOW},  // a read-only edit asks as a static
+      {kVersionLabelId, kButtonBarId, WM_CTLCOLORSTATIC, COLOR_BTNFACE},
   };
   HDC screen = ::GetDC(nullptr);
   HDC dc = ::CreateCompatibleDC(screen);
@@ -372,23 +374,23 @@ std::vector<HWND> ChildrenTopFirst(HWND parent) {
 
 TEST_F(NoteWindowXInput, InformationViewLiesAboveTheBarAboveTheNoteView) {
   ShowWindowOnce();
-  const std::vector<HWND> stacking{Control(kMemo2Id), Control(kPanel1Id), Control(kMemo1Id)};
+  const std::vector<HWND> stacking{Control(kInfoViewId), Control(kButtonBarId), Control(kNoteEditId)};
   EXPECT_EQ(ChildrenTopFirst(Form()), stacking);
-  form_->Button3Click();
+  form_->ToggleInfoView();
   Pump();
-  form_->Button3Click();
+  form_->ToggleInfoView();
   Pump();
   EXPECT_EQ(ChildrenTopFirst(Form()), stacking) << "showing and hiding keeps the order";
 
   // With both views visible only the information view can be seen.
-  ::ShowWindow(Control(kMemo2Id), SW_SHOWNA);
+  ::ShowWindow(Control(kInfoViewId), SW_SHOWNA);
   Pump();
-  ASSERT_TRUE(::IsWindowVisible(Control(kMemo1Id)));
+  ASSERT_TRUE(::IsWindowVisible(Control(kNoteEditId)));
   POINT middle{100, 100};
-  EXPECT_EQ(::ChildWindowFromPointEx(Form(), middle, CWP_SKIPINVISIBLE), Control(kMemo2Id));
+  EXPECT_EQ(::ChildWindowFromPointEx(Form(), middle, CWP_SKIPINVISIBLE), Control(kInfoViewId));
 }
 
-TEST_F(NoteWindow, InformationTextHasItsEighteenLines) {
+TEST_F(NoteWindowTest, InformationTextHasItsEighteenLines) {
   const char* const kLines[] = {
       nullptr,  // the authorship notice, our own wording
       "",
@@ -409,7 +411,7 @@ TEST_F(NoteWindow, InformationTextHasItsEighteenLines) {
       "",
       "Press info-button again to close this message !",
   };
-  HWND memo2 = Control(kMemo2Id);
+  HWND memo2 = Control(kInfoViewId);
   std::string text(static_cast<size_t>(::GetWindowTextLengthA(memo2)) + 1, '\0');
   text.resize(static_cast<size_t>(::GetWindowTextA(memo2, text.data(), static_cast<int>(text.size()))));
 
@@ -428,21 +430,21 @@ TEST_F(NoteWindow, InformationTextHasItsEighteenLines) {
   EXPECT_EQ(::SendMessageA(memo2, EM_GETLINECOUNT, 0, 0), 19);
 }
 
-TEST_F(NoteWindow, TooltipsOnFourButtonsWithTheirDelays) {
+TEST_F(NoteWindowTest, TooltipsOnFourButtonsWithTheirDelays) {
   // The tooltips come with the first show; a start into the tray needs none.
-  EXPECT_EQ(form_->Tooltips, nullptr);
+  EXPECT_EQ(form_->Tooltips(), nullptr);
   ShowWindowOnce();
-  HWND tips = form_->Tooltips;
+  HWND tips = form_->Tooltips();
   ASSERT_NE(tips, nullptr);
   struct Tip {
     int id;
     const wchar_t* text;
   };
   const Tip kTips[] = {
-      {kButton1Id, L"Press this Button to minimize or hit [ESC]"},
-      {kButton2Id, L"Inserts a timestamp"},
-      {kButton4Id, L"Clears the whole Note"},
-      {kButton5Id, L"Backups the note and then clears the window"},
+      {kOkButtonId, L"Press this Button to minimize or hit [ESC]"},
+      {kStampButtonId, L"Inserts a timestamp"},
+      {kClearButtonId, L"Clears the whole Note"},
+      {kBackupButtonId, L"Backups the note and then clears the window"},
   };
   ASSERT_EQ(::SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), static_cast<LRESULT>(std::size(kTips)));
   std::vector<std::pair<HWND, std::wstring>> tools;
@@ -467,7 +469,7 @@ TEST_F(NoteWindow, TooltipsOnFourButtonsWithTheirDelays) {
     }
     EXPECT_TRUE(found) << "no tooltip on button " << tip.id;
   }
-  for (const auto& tool : tools) EXPECT_NE(tool.first, Control(kButton3Id)) << "Info shows no tooltip";
+  for (const auto& tool : tools) EXPECT_NE(tool.first, Control(kInfoButtonId)) << "Info shows no tooltip";
 
   EXPECT_EQ(::SendMessageW(tips, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
   EXPECT_EQ(::SendMessageW(tips, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 2500);
@@ -501,8 +503,8 @@ void ExpectMenu(const PopupMenu& popup, const std::vector<MenuLine>& expected, i
   EXPECT_EQ(static_cast<int>(::GetMenuDefaultItem(menu.get(), TRUE, 0)), defaultPosition) << name;
 }
 
-TEST_F(NoteWindow, MenusShowTheirCaptionsAndKeyTexts) {
-  ExpectMenu(form_->PopupMenu1,
+TEST_F(NoteWindowTest, MenusShowTheirCaptionsAndKeyTexts) {
+  ExpectMenu(form_->NoteMenu(),
              {{L"&Undo\tAlt+R\u00fcck"},
               {nullptr},
               {L"Cu&t\tStrg+X"},
@@ -510,20 +512,20 @@ TEST_F(NoteWindow, MenusShowTheirCaptionsAndKeyTexts) {
               {L"&Paste\tStrg+V"},
               {nullptr},
               {L"Select &All"}},
-             -1, "PopupMenu1");
-  ExpectMenu(form_->PopupMenu2, {{L"&Restore"}, {nullptr}, {L"E&xit"}}, 0, "PopupMenu2");
-  ExpectMenu(form_->PopupMenu3, {{L"&Minimize\tEsc"}, {L"E&xit\tAlt+F4"}}, -1, "PopupMenu3");
+             -1, "noteMenu_");
+  ExpectMenu(form_->TrayMenu(), {{L"&Restore"}, {nullptr}, {L"E&xit"}}, 0, "trayMenu_");
+  ExpectMenu(form_->OkMenu(), {{L"&Minimize\tEsc"}, {L"E&xit\tAlt+F4"}}, -1, "okMenu_");
 }
 
 // The design built on a plain window with a window font whose "0" is taller than 13 pixels:
 // every control's place and own font grows by that factor, the window's outer size does not.
 TEST(DesignScaling, LargerWindowFontScalesTheControlsButNotTheWindow) {
-  FormDesign design = Form1Design();
+  FormDesign design = NoteWindowDesign();
   design.fontHeight = -22;
   const Metrics m(design.fontHeight);
   ASSERT_NE(m.scale, 1.0) << "this font gives no scaling to check";
 
-  UniqueWindow host(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_THICKFRAME,
+  WindowOwner host(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_THICKFRAME,
                                       design.left, design.top, design.width, design.height, nullptr, nullptr,
                                       ::GetModuleHandleW(nullptr), nullptr));
   ASSERT_TRUE(host);
@@ -534,7 +536,7 @@ TEST(DesignScaling, LargerWindowFontScalesTheControlsButNotTheWindow) {
   EXPECT_EQ(ScreenPlaceOf(host.get()), (Place{257, 239, 491, 339}));
   ExpectDesignedPlaces(host.get(), m);
 
-  auto memoFont = reinterpret_cast<HFONT>(::SendMessageW(Find(host.get(), kMemo1Id), WM_GETFONT, 0, 0));
+  auto memoFont = reinterpret_cast<HFONT>(::SendMessageW(Find(host.get(), kNoteEditId), WM_GETFONT, 0, 0));
   LOGFONTW lf{};
   ASSERT_TRUE(::GetObjectW(memoFont, sizeof(lf), &lf));
   EXPECT_EQ(lf.lfHeight, m.Scaled(-13));
@@ -546,7 +548,7 @@ TEST(DesignScaling, LargerWindowFontScalesTheControlsButNotTheWindow) {
 
 // Enabled states of the edit actions, from the focus, the selection, the text and the
 // clipboard. Focus and clipboard are shared with the display, hence "XInput".
-enum class Focus { Memo1, Memo2, Button, Nowhere };
+enum class Focus { NoteView, InfoView, Button, Nowhere };
 
 struct ActionCase {
   const char* name;
@@ -561,14 +563,14 @@ std::ostream& operator<<(std::ostream& os, const ActionCase& c) { return os << c
 
 const ActionCase kActionCases[] = {
     // name, focus, note, selection, typed, clipboard: undo cut copy paste all
-    {"EmptyNote", Focus::Memo1, "", -1, -1, false, false, false, false, false, false, false},
-    {"EmptyNoteClipboardText", Focus::Memo1, "", -1, -1, false, true, false, false, false, true, false},
-    {"NoteWithoutSelection", Focus::Memo1, "Hello world", -1, -1, false, false, false, false, false, false, true},
-    {"NoteWithSelection", Focus::Memo1, "Hello world", 0, 5, false, true, false, true, true, true, true},
-    {"NoteAfterTyping", Focus::Memo1, "", -1, -1, true, false, true, false, false, false, true},
-    {"InfoViewWithoutSelection", Focus::Memo2, "", 0, 0, false, true, false, false, false, true, true},
-    {"InfoViewWithSelection", Focus::Memo2, "", 0, 10, false, false, false, true, true, false, true},
-    {"InfoViewAfterTyping", Focus::Memo2, "", 0, 0, true, true, false, false, false, true, true},
+    {"EmptyNote", Focus::NoteView, "", -1, -1, false, false, false, false, false, false, false},
+    {"EmptyNoteClipboardText", Focus::NoteView, "", -1, -1, false, true, false, false, false, true, false},
+    {"NoteWithoutSelection", Focus::NoteView, "Hello world", -1, -1, false, false, false, false, false, false, true},
+    {"NoteWithSelection", Focus::NoteView, "Hello world", 0, 5, false, true, false, true, true, true, true},
+    {"NoteAfterTyping", Focus::NoteView, "", -1, -1, true, false, true, false, false, false, true},
+    {"InfoViewWithoutSelection", Focus::InfoView, "", 0, 0, false, true, false, false, false, true, true},
+    {"InfoViewWithSelection", Focus::InfoView, "", 0, 10, false, false, false, true, true, false, true},
+    {"InfoViewAfterTyping", Focus::InfoView, "", 0, 0, true, true, false, false, false, true, true},
     {"FocusOnButton", Focus::Button, "Hello world", 0, 5, false, true, false, false, false, false, false},
     {"FocusNowhere", Focus::Nowhere, "Hello world", 0, 5, false, true, false, false, false, false, false},
 };
@@ -589,18 +591,18 @@ bool SetClipboardText(HWND owner, const char* text) {
   return ok;
 }
 
-class EditActionsXInput : public NoteWindow, public ::testing::WithParamInterface<ActionCase> {
+class EditActionsXInput : public NoteWindowTest, public ::testing::WithParamInterface<ActionCase> {
  protected:
   void TearDown() override {
     SetClipboardText(Form(), nullptr);
-    NoteWindow::TearDown();
+    NoteWindowTest::TearDown();
   }
 
   HWND FocusTarget(Focus f) const {
     switch (f) {
-      case Focus::Memo1: return Control(kMemo1Id);
-      case Focus::Memo2: return Control(kMemo2Id);
-      case Focus::Button: return Control(kButton1Id);
+      case Focus::NoteView: return Control(kNoteEditId);
+      case Focus::InfoView: return Control(kInfoViewId);
+      case Focus::Button: return Control(kOkButtonId);
       case Focus::Nowhere: break;
     }
     return nullptr;
@@ -611,9 +613,9 @@ TEST_P(EditActionsXInput, EnabledStatesFollowFocusSelectionTextAndClipboard) {
   const ActionCase& c = GetParam();
   ShowWindowOnce();
   ::SetForegroundWindow(Form());
-  form_->Memo1.SetText(c.noteText, false);
-  form_->Memo1.EmptyUndo();
-  if (c.focus == Focus::Memo2) form_->Button3Click();
+  form_->NoteEdit().SetText(c.noteText, false);
+  form_->NoteEdit().EmptyUndo();
+  if (c.focus == Focus::InfoView) form_->ToggleInfoView();
   Pump();
   ASSERT_TRUE(SetClipboardText(Form(), c.clipboardText ? "clip" : nullptr));
 
@@ -621,18 +623,17 @@ TEST_P(EditActionsXInput, EnabledStatesFollowFocusSelectionTextAndClipboard) {
   ::SetFocus(target);
   Pump();
   ASSERT_EQ(::GetFocus(), target);
-  HWND view = c.focus == Focus::Memo2 ? Control(kMemo2Id) : Control(kMemo1Id);
+  HWND view = c.focus == Focus::InfoView ? Control(kInfoViewId) : Control(kNoteEditId);
   if (c.typed) ::SendMessageA(view, WM_CHAR, 'x', 1);
   ::SendMessageA(view, EM_SETSEL, c.selStart, c.selEnd);
 
-  Action* actions[] = {&form_->EditUndo1, &form_->EditCut1, &form_->EditCopy1, &form_->EditPaste1,
-                       &form_->EditSelectAll1};
+  const auto actions = form_->EditActions();
   const bool expected[] = {c.undo, c.cut, c.copy, c.paste, c.selectAll};
   for (Action* a : actions) a->Update();
   for (size_t i = 0; i < std::size(actions); ++i) EXPECT_EQ(actions[i]->enabled, expected[i]) << actions[i]->caption;
 
   // The edit menu shows the same states: Undo, Cut, Copy, Paste, Select All around the separators.
-  UniqueMenu menu = form_->PopupMenu1.Build();
+  UniqueMenu menu = form_->NoteMenu().Build();
   const UINT positions[] = {0, 2, 3, 4, 6};
   for (size_t i = 0; i < std::size(positions); ++i) {
     bool grayed = (::GetMenuState(menu.get(), positions[i], MF_BYPOSITION) & MF_GRAYED) != 0;
@@ -647,7 +648,7 @@ TEST_F(NoteWindowXInput, ShownWindowGivesTheFocusToTheNoteView) {
   ShowWindowOnce();
   ::SetForegroundWindow(Form());
   Pump();
-  EXPECT_EQ(::GetFocus(), Control(kMemo1Id));
+  EXPECT_EQ(::GetFocus(), Control(kNoteEditId));
 }
 
 }  // namespace

@@ -78,9 +78,12 @@ struct ReadBack {
 class PlacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    placement.onError = [this](const std::wstring& message) { errors.push_back(message); };
+    Application::Instance().OnShowError = [this](const std::wstring& message) { errors.push_back(message); };
   }
-  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, keyName.c_str()); }
+  void TearDown() override {
+    Application::Instance().OnShowError = nullptr;
+    RegDeleteTreeW(HKEY_CURRENT_USER, keyName.c_str());
+  }
 
   std::wstring SubkeyName() const { return keyName + L"\\TForm1"; }
 
@@ -169,7 +172,7 @@ class PlacementTest : public ::testing::Test {
 
   std::wstring keyName = NewKeyName();
   TestForm form;
-  FormPlacement placement{form, keyName};
+  PlacementMemory placement{form, keyName};
   std::vector<std::wstring> errors;
 };
 
@@ -269,7 +272,7 @@ TEST_F(PlacementTest, FirstRestoreLeavesAnEmptyKeyAndTheDefaultKeyIsNamedAfterTh
   std::wstring name = path;
   name = name.substr(name.find_last_of(L"\\") + 1);
   name.resize(name.find_last_of(L'.'));
-  EXPECT_EQ(FormPlacement(form).KeyName(), L"Software\\" + name);
+  EXPECT_EQ(PlacementMemory(form).KeyName(), L"Software\\" + name);
 }
 
 TEST_F(PlacementTest, ReadOnlySubkeyIsStillRead) {
@@ -387,7 +390,7 @@ TEST_F(PlacementTest, SavedPlaceComesBackInTheNextRun) {
   placement.SavePass();
 
   TestForm next;
-  FormPlacement again(next, keyName);
+  PlacementMemory again(next, keyName);
   again.RestorePass();
   RECT r{};
   GetWindowRect(next.Handle(), &r);
@@ -526,14 +529,13 @@ TEST_F(PlacementTest, SubkeyThatCannotBeCreatedIsReportedAndTheCloseGoesOn) {
   EXPECT_TRUE(form.CloseQuery());
   EXPECT_FALSE(placement.Saved());
   form.Destroy();  // tries once more
-  EXPECT_EQ(errors, std::vector<std::wstring>(2, L"Erzeugung von Schl\u00fcssel TForm1 misslungen"));
+  EXPECT_EQ(errors, std::vector<std::wstring>(2, L"Erzeugung von Schl\u00fcssel TForm1 misslungen."));
 }
 
 TEST_F(PlacementTest, ReadOnlySubkeyFailsTheSave) {
   Store({{L"Flags", L"0"}});
   MakeReadOnly(SubkeyName());
   placement.RestorePass();
-  placement.onError = nullptr;
   try {
     placement.SavePass();
     ADD_FAILURE() << "no error";
@@ -554,7 +556,7 @@ TEST_F(PlacementTest, KeyThatCannotBeOpenedReadsNothingAndFailsTheSave) {
 
   placement.Attach();
   form.CloseQuery();
-  EXPECT_EQ(errors, std::vector<std::wstring>{L"Erzeugung von Schl\u00fcssel " + keyName + L" misslungen"});
+  EXPECT_EQ(errors, std::vector<std::wstring>{L"Erzeugung von Schl\u00fcssel " + keyName + L" misslungen."});
 }
 
 }  // namespace

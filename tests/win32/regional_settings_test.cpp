@@ -20,7 +20,7 @@ LocaleItems Items(const char* dateSeparator, const char* shortDate) {
 TEST(RegionalSettings, SettingChangeBroadcastReloadsTheNextStamp) {
   auto& app = Application::Instance();
   if (!app.Handle()) app.Initialize();
-  app.onSettingChange = [] { ReloadFormatSettings(); };
+  app.OnSettingChange = [] { ReloadFormatSettings(); };
 
   LocaleItems current = Items(".", "dd/mm/yyyy");
   SetLocaleSource([&current] { return current; });

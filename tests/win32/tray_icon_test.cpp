@@ -252,7 +252,7 @@ class TrayComponent : public ::testing::Test {
  public:
   void SetUp() override {
     ASSERT_TRUE(empty && written) << "the faces are not in the test exe's resources";
-    menu.items = {{"Restore1", &restore, 0, true}, {"N1", nullptr}, {"Exit1", &close}};
+    menu.items = {{.action = &restore, .isDefault = true}, {}, {.action = &close}};
     Wire(tray);
     tray.SetIcons({empty.get(), written.get()});
     tray.SetIcon(empty.get());
@@ -277,8 +277,8 @@ class TrayComponent : public ::testing::Test {
   IconPtr empty = LoadFace(L"FACE_EMPTY");
   IconPtr written = LoadFace(L"FACE_WRITTEN");
   int clicks = 0, restores = 0, exits = 0;
-  Action restore{"&Restore", "", 0, true, [this] { ++restores; }, nullptr};
-  Action close{"E&xit", "", 0, true, [this] { ++exits; }, nullptr};
+  Action restore{.caption = "&Restore", .OnExecute = [this] { ++restores; }};
+  Action close{.caption = "E&xit", .OnExecute = [this] { ++exits; }};
   PopupMenu menu;
   TrayIcon tray;
 };
@@ -371,9 +371,9 @@ TEST_F(TrayComponent, DoubleClickRunsTheEnabledDefaultItem) {
     PopupMenu m;
     for (size_t i = 0; i < c.items.size(); ++i) {
       const bool enables = c.items[i].updateEnables;
-      actions[i] = {"Item", "", 0, c.items[i].enabled, [&runs, i] { ++runs[i]; }, nullptr};
-      if (!enables) actions[i].onUpdate = [] { return false; };
-      m.items.push_back({"Item" + std::to_string(i), &actions[i], 0, c.items[i].isDefault});
+      actions[i] = {.caption = "Item", .enabled = c.items[i].enabled, .OnExecute = [&runs, i] { ++runs[i]; }};
+      if (!enables) actions[i].OnUpdate = [] { return false; };
+      m.items.push_back({.action = &actions[i], .isDefault = c.items[i].isDefault});
     }
     tray.popupMenu = &m;
     clicks = 0;
@@ -389,13 +389,13 @@ TEST_F(TrayComponent, DoubleClickRunsTheEnabledDefaultItem) {
 
 TEST_F(TrayComponent, FailingClickIsReportedAndTheIconGoesOnWorking) {
   std::vector<std::wstring> errors;
-  Application::Instance().onShowError = [&](const std::wstring& e) { errors.push_back(e); };
+  Application::Instance().OnShowError = [&](const std::wstring& e) { errors.push_back(e); };
   tray.OnClick = [this] {
     ++clicks;
     if (clicks == 1) throw Error(L"first click failed");
   };
   Reports({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP});
-  Application::Instance().onShowError = nullptr;
+  Application::Instance().OnShowError = nullptr;
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find(L"first click failed"), std::wstring::npos) << errors[0].c_str();
   EXPECT_EQ(clicks, 2);

@@ -1,12 +1,11 @@
 // Entry: build the hidden window, run the loop, end with exit code 0.
-#include "win/win.h"
-#include "win/contract.h"
-
-#include "win/module_path.h"
+#include "app/note_window.h"
 #include "app/single_instance.h"
 #include "core/texts.h"
-#include "app/note_window.h"
+#include "store/note_file.h"
+#include "win/module_path.h"
 #include "win/regional_settings.h"
+#include "win/win.h"
 
 using namespace pinslate;
 
@@ -38,7 +37,7 @@ WindowState StartupWindowState() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // A second writer on the same note would lose whatever the other one saved last.
   SingleInstance instance;
-  std::wstring notePath = ExecutableFolder() + contract::kNoteBaseName + contract::kNoteExtension;
+  const std::wstring notePath = NoteFileIn(ExecutableFolder());
   if (!instance.Claim(notePath)) {
     SingleInstance::BringUpRunning(notePath, NoteWindow::BringUpMessage());
     return 0;

@@ -91,6 +91,13 @@ std::wstring WriteTemporary(const std::wstring& target, std::string_view bytes) 
 }
 }  // namespace
 
+std::wstring NoteBasePath;
+std::wstring NoteExtension;
+
+std::wstring NoteFileIn(const std::wstring& folder) {
+  return folder + contract::kNoteBaseName + contract::kNoteExtension;
+}
+
 bool NoteFileExists(const std::wstring& path) { return StampOf(path).exists; }
 
 LoadedNote ReadNoteFile(const std::wstring& path, const LeadByteTable& leadBytes) {

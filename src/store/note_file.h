@@ -31,6 +31,15 @@ struct OtherVersion {
   DiskVersion disk;
 };
 
+// Process-wide, set once when the note window is created: the folder and base name of the note
+// file and of every backup, and their extension.
+extern std::wstring NoteBasePath;
+extern std::wstring NoteExtension;
+
+inline std::wstring NoteFileName() { return NoteBasePath + NoteExtension; }
+// The note file of a program in `folder` (with its trailing separator).
+std::wstring NoteFileIn(const std::wstring& folder);
+
 // True when a file (not a folder) of that name exists.
 bool NoteFileExists(const std::wstring& path);
 

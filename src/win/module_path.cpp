@@ -4,9 +4,6 @@
 
 namespace pinslate {
 
-std::wstring NoteBasePath;
-std::wstring NoteExtension;
-
 std::wstring ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

@@ -11,10 +11,4 @@ std::wstring ExecutableFolder();
 // The executable's file name without folder and extension.
 std::wstring ExecutableBaseName();
 
-// Process-wide, set once at window creation.
-extern std::wstring NoteBasePath;
-extern std::wstring NoteExtension;
-
-inline std::wstring NoteFileName() { return NoteBasePath + NoteExtension; }
-
 }  // namespace pinslate

@@ -64,7 +64,20 @@ win32() {
 
 stage deps bash scripts/deps.sh || { summary; exit 1; }
 
-stage layers bash scripts/check_layers.sh || true
+# The layer check passes on src/ and fails on a tree with planted wrong-way includes.
+layers() {
+  bash scripts/check_layers.sh src || return 1
+  local out
+  if out=$(bash scripts/check_layers.sh tests/layers/wrong_way 2>&1); then
+    echo "layers: the planted wrong-way includes were not found" >&2
+    return 1
+  fi
+  echo "$out" | grep -q 'store/note.h:3: store/ may not include ui/' &&
+    echo "$out" | grep -q 'core/logic.h:3: core/ may not include <windows.h>' &&
+    ! echo "$out" | grep -q 'ui/form.h' || { echo "$out" >&2; return 1; }
+  echo "layers: the planted wrong-way includes are found"
+}
+stage layers layers || true
 stage native native || true
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   stage fuzz fuzz || true

@@ -23,6 +23,28 @@ LONG WINAPI SaveNoteOnCrash(EXCEPTION_POINTERS*) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// DLLs come from the system folder only, also those that system DLLs load by name later: the
+// program's own folder and the current one are the user's, and a DLL placed there must never be
+// picked up.
+void RestrictDllSearch() {
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  // Windows 7 has it only with the update KB2533623.
+  auto restrict = reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  if (restrict && restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  ::SetDllDirectoryW(L"");
+}
+
+// A start that must not run (the guard cannot be trusted, or the running instance cannot be
+// reached) tells the user why and ends.
+int Refuse(const std::exception& e) {
+  auto& app = Application::Instance();
+  app.Initialize();
+  app.SetTitle(Widen(texts::kTitle));
+  app.ShowException(e);
+  return 1;
+}
+
 WindowState StartupWindowState() {
   STARTUPINFOW si{};
   si.cb = sizeof(si);
@@ -35,13 +57,17 @@ WindowState StartupWindowState() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  RestrictDllSearch();
   // A second writer on the same note would lose whatever the other one saved last.
   SingleInstance instance;
-  const std::wstring notePath = NoteFileIn(ExecutableFolder());
-  if (!instance.Claim(notePath)) {
-    SingleInstance::BringUpRunning(notePath, NoteWindow::BringUpMessage());
-    return 0;
+  bool writer = false;
+  try {
+    writer = instance.Claim(ExecutableFolder());
+    if (!writer) instance.BringUpRunning(NoteWindow::BringUpMessage());
+  } catch (const std::exception& e) {
+    return Refuse(e);
   }
+  if (!writer) return 0;
 
   auto& app = Application::Instance();
   app.Initialize();
@@ -52,10 +78,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   {
     NoteWindow form1;
-    form1.Create();
+    // Published before the note is loaded: a second start while this one still shows a box
+    // of its start is answered once the start is done.
+    form1.Create([&instance](HWND window) { instance.Publish(window); });
     app.mainForm = &form1;
     app.OnKeyPreview = [&form1](MSG& msg) { return form1.PreviewKey(msg); };
-    instance.Publish(form1.Handle());
     g_form = &form1;
     ::SetUnhandledExceptionFilter(SaveNoteOnCrash);
     form1.windowState = StartupWindowState();

@@ -33,11 +33,13 @@ UINT NoteWindow::BringUpMessage() {
 NoteWindow::NoteWindow() = default;
 NoteWindow::~NoteWindow() = default;
 
-void NoteWindow::Create() {
+void NoteWindow::Create(const std::function<void(HWND)>& windowMade) {
   const FormDesign& d = NoteWindowDesign();
+  starting_ = true;
   CreateOwnClass(contract::kNoteWindowClass, Widen(texts::kTitle).c_str(), WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN,
                  WS_EX_TOOLWINDOW | WS_EX_TOPMOST, d.left, d.top, d.width, d.height,
                  Application::Instance().Handle());
+  if (windowMade) windowMade(Handle());
   controls_.Build(Handle(), d);
   noteEdit_.Attach(controls_.Get(contract::kNoteEditId));
   infoView_.Attach(controls_.Get(contract::kInfoViewId));
@@ -60,6 +62,9 @@ void NoteWindow::Create() {
   placement_->Attach();
 
   Guarded([this] { LoadAtStart(); });
+  starting_ = false;
+  // Served by the loop, once the start is through.
+  if (std::exchange(bringUpHeld_, false)) ::PostMessageW(Handle(), BringUpMessage(), 0, 0);
 }
 
 void NoteWindow::CreateComponents() {
@@ -234,11 +239,12 @@ void NoteWindow::ToggleShown() {
 }
 
 void NoteWindow::BringUp() {
-  if (!Visible()) {
-    ToggleShown();
-  } else {
+  if (Visible() && ::GetForegroundWindow() != Handle()) {
+    // Typing must go into the note now, not into the program that was active.
     Application::Instance().BringToFront();
+    return;
   }
+  ToggleShown();
 }
 
 void NoteWindow::ShowNoteView() {
@@ -396,7 +402,11 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     default:
       if (msg == BringUpMessage()) {
-        BringUp();
+        if (starting_) {
+          bringUpHeld_ = true;
+        } else {
+          BringUp();
+        }
         return 0;
       }
       return Form::HandleMessage(msg, wp, lp);

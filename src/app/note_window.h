@@ -2,6 +2,7 @@
 // The note window: its design, the two views, the button bar, the commands on the note, the
 // tray presence and the placement memory.
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "core/line_breaks.h"
@@ -26,7 +27,9 @@ class NoteWindow : public Form {
   ~NoteWindow() override;
 
   // Builds the window hidden, with its controls and components, then loads the note.
-  void Create();
+  // `windowMade` gets the window as soon as it exists; a bring-up that reaches it before the
+  // start is done is held until then.
+  void Create(const std::function<void(HWND)>& windowMade = {});
   void Terminate();
   // Writes the note if it changed since the last save (the end of a run must not drop keys
   // that were still queued behind Exit).
@@ -42,7 +45,8 @@ class NoteWindow : public Form {
   void ToggleInfoView();
   void ClearNote();
   void BackupAndClear();
-  // Shows the window as a click on the icon would, but never hides it.
+  // A second start, which is what a shortcut key on the program gives: like a click on the
+  // icon, except that a shown window that is not active is activated rather than hidden.
   void BringUp();
 
   // The registered message a second start sends to bring this window up.
@@ -102,6 +106,9 @@ class NoteWindow : public Form {
   DiskVersion disk_;
   // The note changed since it was last written.
   bool unsaved_ = false;
+  // Create has not finished; a bring-up in that time waits for its end.
+  bool starting_ = false;
+  bool bringUpHeld_ = false;
 };
 
 }  // namespace pinslate

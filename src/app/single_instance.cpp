@@ -1,67 +1,225 @@
 #include "app/single_instance.h"
-#include "win/contract.h"
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdint>
 #include <cwchar>
 
+#include "core/texts.h"
+#include "store/note_file.h"
+#include "win/contract.h"
+
 namespace pinslate {
 
-std::wstring InstanceName(const std::wstring& notePath) {
-  // Object names cannot hold backslashes and are case-sensitive, paths are neither.
-  std::wstring upper = notePath;
-  ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+namespace {
+constexpr DWORD kWaitForWindowMs = 10000;
+constexpr DWORD kPollMs = 50;
+
+std::wstring Upper(std::wstring text) {
+  ::CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+std::wstring SidText(PSID sid) {
+  wchar_t* text = nullptr;
+  if (!::ConvertSidToStringSidW(sid, &text)) return {};
+  std::wstring result = text;
+  ::LocalFree(text);
+  return result;
+}
+
+// Only the current user may open the guard's objects, and the user owns them.
+class OwnUserOnly {
+ public:
+  explicit OwnUserOnly(const std::wstring& sid) {
+    const std::wstring sddl = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
+    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd_, nullptr)) {
+      attributes_.nLength = sizeof(attributes_);
+      attributes_.lpSecurityDescriptor = sd_;
+      attributes_.bInheritHandle = FALSE;
+    }
+  }
+  ~OwnUserOnly() {
+    if (sd_) ::LocalFree(sd_);
+  }
+  OwnUserOnly(const OwnUserOnly&) = delete;
+  OwnUserOnly& operator=(const OwnUserOnly&) = delete;
+  SECURITY_ATTRIBUTES* get() { return sd_ ? &attributes_ : nullptr; }
+
+ private:
+  PSECURITY_DESCRIPTOR sd_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+// An object someone else made under our name, even one that lets us in, is not ours to trust.
+bool OwnedBy(HANDLE object, const std::wstring& sid) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (::GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &sd) != ERROR_SUCCESS) {
+    return false;
+  }
+  const bool ours = owner && SidText(owner) == sid;
+  ::LocalFree(sd);
+  return ours;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  size_t end = path.find_last_of(L"\\/");
+  return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
+}
+
+std::wstring ProcessImage(DWORD pid) {
+  UniqueKernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return {};
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(path.size());
+    if (::QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) {
+      path.resize(size);
+      return path;
+    }
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() > 32768) return {};
+    path.resize(path.size() * 2);
+  }
+}
+}  // namespace
+
+std::wstring FinalFolderPath(const std::wstring& folder) {
+  UniqueFile handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return {};
+  // A folder without a drive letter still has its device name.
+  for (DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_NT}) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
+                                          FILE_NAME_NORMALIZED | volume);
+    if (n >= path.size()) {
+      path.resize(n + 1);
+      n = ::GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | volume);
+    }
+    if (n > 0 && n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+  }
+  return {};
+}
+
+std::wstring CurrentUserSid() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+  UniqueKernelHandle token(raw);
+  DWORD size = 0;
+  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::string buffer(size, '\0');
+  if (!::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
+  return SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
+std::wstring InstanceName(const std::wstring& finalFolder, const std::wstring& sid) {
+  // Object names cannot hold backslashes and are case-sensitive, folder names are neither.
   std::uint64_t hash = 14695981039346656037ull;
-  for (wchar_t c : upper) {
+  for (wchar_t c : Upper(finalFolder)) {
     hash ^= static_cast<std::uint16_t>(c);
     hash *= 1099511628211ull;
   }
   wchar_t digits[17];
   std::swprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(hash));
-  return contract::kInstancePrefix + std::wstring(digits);
+  return contract::kInstancePrefix + sid + L"-" + digits;
 }
 
-namespace {
-constexpr DWORD kWaitForWindowMs = 10000;
-constexpr DWORD kPollMs = 50;
-}  // namespace
+SingleInstance::SingleInstance() = default;
 
-bool SingleInstance::Claim(const std::wstring& notePath) {
-  name_ = InstanceName(notePath);
-  mutex_.reset(::CreateMutexW(nullptr, FALSE, (name_ + contract::kInstanceNoteSuffix).c_str()));
-  return !(mutex_ && ::GetLastError() == ERROR_ALREADY_EXISTS);
+SingleInstance::~SingleInstance() {
+  if (view_) ::UnmapViewOfFile(view_);
+}
+
+bool SingleInstance::Claim(const std::wstring& folder) {
+  folder_ = folder;
+  auto refuse = [&](DWORD code) {
+    return Error(FormatMessageText(Widen(texts::kGuardError), NoteFileIn(folder_)), code);
+  };
+  const std::wstring finalFolder = FinalFolderPath(folder);
+  if (finalFolder.empty()) throw refuse(::GetLastError());
+  sid_ = CurrentUserSid();
+  if (sid_.empty()) throw refuse(::GetLastError());
+  name_ = InstanceName(finalFolder, sid_);
+  OwnUserOnly security(sid_);
+  if (!security.get()) throw refuse(::GetLastError());
+
+  mutex_.reset(::CreateMutexW(security.get(), FALSE, (name_ + contract::kInstanceNoteSuffix).c_str()));
+  DWORD error = ::GetLastError();
+  if (!mutex_) throw refuse(error);
+  if (!OwnedBy(mutex_.get(), sid_)) throw refuse(ERROR_ACCESS_DENIED);
+  if (error == ERROR_ALREADY_EXISTS) return false;
+
+  // The published window's place exists from the claim on, so that nobody else can take it
+  // before the window is there.
+  mapping_.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, security.get(), PAGE_READWRITE, 0, sizeof(std::uint32_t),
+                                      (name_ + contract::kInstanceWindowSuffix).c_str()));
+  error = ::GetLastError();
+  if (!mapping_) throw refuse(error);
+  if (!OwnedBy(mapping_.get(), sid_)) throw refuse(ERROR_ACCESS_DENIED);
+  view_ = ::MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, sizeof(std::uint32_t));
+  if (!view_) throw refuse(::GetLastError());
+  *static_cast<volatile std::uint32_t*>(view_) = 0;
+  return true;
 }
 
 void SingleInstance::Publish(HWND window) {
-  mapping_.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(std::uint32_t),
-                                      (name_ + contract::kInstanceWindowSuffix).c_str()));
-  if (!mapping_) return;
-  if (void* view = ::MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, sizeof(std::uint32_t))) {
-    *static_cast<volatile std::uint32_t*>(view) = static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window));
-    ::UnmapViewOfFile(view);
-  }
+  if (view_) *static_cast<volatile std::uint32_t*>(view_) = static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window));
 }
 
-void SingleInstance::BringUpRunning(const std::wstring& notePath, UINT message) {
-  std::wstring name = InstanceName(notePath) + contract::kInstanceWindowSuffix;
+void SingleInstance::BringUpRunning(UINT message) {
+  const std::wstring notePath = NoteFileIn(folder_);
+  const std::wstring name = name_ + contract::kInstanceWindowSuffix;
+  const std::wstring ourFolder = Upper(FinalFolderPath(folder_));
+  // The window must be a note window of a Pinslate whose executable lies in this very folder:
+  // anyone may write a handle into the published place, and a bring-up sent to another
+  // program's window would be a click we never meant.
+  auto isNoteWindowHere = [&](HWND window, DWORD& pid) {
+    wchar_t cls[64] = L"";
+    ::GetClassNameW(window, cls, 64);
+    if (::_wcsicmp(cls, contract::kNoteWindowClass) != 0) return false;
+    pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    const std::wstring image = ProcessImage(pid);
+    return !image.empty() && !ourFolder.empty() && Upper(FinalFolderPath(FolderOf(image))) == ourFolder;
+  };
   for (DWORD waited = 0; waited < kWaitForWindowMs; waited += kPollMs) {
-    UniqueKernelHandle mapping(::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
-    HWND window = nullptr;
-    if (mapping) {
+    UniqueKernelHandle mapping(::OpenFileMappingW(FILE_MAP_READ | READ_CONTROL, FALSE, name.c_str()));
+    if (!mapping) {
+      DWORD error = ::GetLastError();
+      // Not yet there: the running instance is still starting.
+      if (error != ERROR_FILE_NOT_FOUND) {
+        throw Error(FormatMessageText(Widen(texts::kGuardError), notePath), error);
+      }
+    } else {
+      if (!OwnedBy(mapping.get(), sid_)) {
+        throw Error(FormatMessageText(Widen(texts::kGuardError), notePath), ERROR_ACCESS_DENIED);
+      }
+      HWND window = nullptr;
       if (void* view = ::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, sizeof(std::uint32_t))) {
         window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(*static_cast<volatile std::uint32_t*>(view)));
         ::UnmapViewOfFile(view);
       }
-    }
-    if (window && ::IsWindow(window)) {
-      // The running instance may take the foreground when it shows its window.
       DWORD pid = 0;
-      ::GetWindowThreadProcessId(window, &pid);
-      ::AllowSetForegroundWindow(pid);
-      ::PostMessageW(window, message, 0, 0);
-      return;
+      if (window && ::IsWindow(window)) {
+        if (!isNoteWindowHere(window, pid)) break;
+        // The running instance may take the foreground when it shows its window.
+        ::AllowSetForegroundWindow(pid);
+        ::PostMessageW(window, message, 0, 0);
+        return;
+      }
     }
     ::Sleep(kPollMs);
   }
+  throw Error(FormatMessageText(Widen(texts::kRunningNotFound), notePath));
 }
 
 }  // namespace pinslate

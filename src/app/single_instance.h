@@ -9,21 +9,40 @@ namespace pinslate {
 
 class SingleInstance {
  public:
-  // Claims the note file at `notePath`; false when another instance already holds it.
-  bool Claim(const std::wstring& notePath);
+  SingleInstance();
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  // Claims the note file in `folder` for this process: true when this process is its writer,
+  // false when another instance of this user already is. Throws Error when the claim cannot be
+  // made or checked (a name taken by another object or by another user, access denied): then
+  // nobody may write.
+  bool Claim(const std::wstring& folder);
   // Publishes the window that a later start should bring up.
   void Publish(HWND window);
-  // Asks the instance holding the note to bring its window up (waits briefly for it to
-  // publish its window while it is still starting).
-  static void BringUpRunning(const std::wstring& notePath, UINT message);
+  // Asks the instance holding the note to bring its window up; waits briefly for it to publish
+  // its window while it is still starting. Throws Error when no window of such an instance
+  // can be found: a published handle that is not a note window of a Pinslate in this folder
+  // is never sent anything.
+  void BringUpRunning(UINT message);
 
  private:
+  std::wstring folder_;
   std::wstring name_;
+  std::wstring sid_;
   UniqueKernelHandle mutex_;
   UniqueKernelHandle mapping_;
+  void* view_ = nullptr;
 };
 
-// The name shared by every instance on the same note file.
-std::wstring InstanceName(const std::wstring& notePath);
+// The final path of a folder: symbolic links, junctions, mapped drives and short names resolved,
+// so that every way to reach the same folder gives the same text.
+std::wstring FinalFolderPath(const std::wstring& folder);
+// The string form of the current user's SID.
+std::wstring CurrentUserSid();
+// The name shared by every instance of this user on the note file of that folder; `finalFolder`
+// is FinalFolderPath's result.
+std::wstring InstanceName(const std::wstring& finalFolder, const std::wstring& sid);
 
 }  // namespace pinslate

@@ -25,4 +25,9 @@ inline constexpr char kReadFailed[] = "Konnte Daten f\xC3\xBCr '%s' nicht holen"
 inline constexpr char kCreateKeyFailed[] = "Erzeugung von Schl\xC3\xBCssel %s misslungen";
 inline constexpr char kWriteFailed[] = "Konnte Daten f\xC3\xBCr '%s' nicht setzen";
 
+// One writer per note file.
+inline constexpr char kGuardError[] =
+    "Pinslate cannot make sure that it is the only program writing %s, so it does not start";
+inline constexpr char kRunningNotFound[] = "Pinslate already runs on %s, but its window could not be found";
+
 }  // namespace pinslate::texts

@@ -690,3 +690,56 @@ std::optional<DWORD> Program::WaitExit(Ms timeout) {
 }
 
 }  // namespace pinslate::e2e
+
+// ---------------------------------------------------------------- the single-instance guard
+
+#include <sddl.h>
+
+namespace pinslate::e2e {
+
+std::wstring GuardName(const std::wstring& folder) {
+  HANDLE dir = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  EXPECT_NE(dir, INVALID_HANDLE_VALUE) << "cannot open " << Narrow(folder);
+  wchar_t final[4096] = L"";
+  const DWORD n = GetFinalPathNameByHandleW(dir, final, 4096, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(dir);
+  EXPECT_GT(n, 0u);
+  std::wstring upper(final, n);
+  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  alignas(8) BYTE buffer[512];
+  DWORD size = 0;
+  EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
+  CloseHandle(token);
+  wchar_t* sid = nullptr;
+  EXPECT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid));
+  const std::wstring sidText = sid ? sid : L"";
+  LocalFree(sid);
+
+  unsigned long long hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units
+  for (wchar_t c : upper) {
+    hash ^= static_cast<unsigned short>(c);
+    hash *= 1099511628211ull;
+  }
+  wchar_t digits[17];
+  swprintf(digits, 17, L"%016llx", hash);
+  return L"Local\\Pinslate-" + sidText + L"-" + digits;
+}
+
+std::string UnixPathOf(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return {};
+  char* unix = toUnix(path.c_str());
+  if (!unix) return {};
+  std::string result = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  return result;
+}
+
+}  // namespace pinslate::e2e

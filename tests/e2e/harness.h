@@ -180,3 +180,16 @@ class Program {
 };
 
 }  // namespace pinslate::e2e
+
+namespace pinslate::e2e {
+
+// ---- the single-instance guard (an independent copy of the program's naming) ----
+// The name every start of this user on the note file in `folder` shares; the guard's mutex is
+// this + "-note", the published window's file mapping this + "-window".
+std::wstring GuardName(const std::wstring& folder);
+inline constexpr wchar_t kGuardNoteSuffix[] = L"-note";
+inline constexpr wchar_t kGuardWindowSuffix[] = L"-window";
+// The Unix path of a Windows path of the prefix (for ln -s and the like).
+std::string UnixPathOf(const std::wstring& path);
+
+}  // namespace pinslate::e2e

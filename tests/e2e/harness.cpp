@@ -697,6 +697,20 @@ std::optional<DWORD> Program::WaitExit(Ms timeout) {
 
 namespace pinslate::e2e {
 
+std::wstring UserSid() {
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  alignas(8) BYTE buffer[512];
+  DWORD size = 0;
+  EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
+  CloseHandle(token);
+  wchar_t* sid = nullptr;
+  EXPECT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid));
+  const std::wstring text = sid ? sid : L"";
+  LocalFree(sid);
+  return text;
+}
+
 std::wstring GuardName(const std::wstring& folder) {
   HANDLE dir = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -708,16 +722,7 @@ std::wstring GuardName(const std::wstring& folder) {
   std::wstring upper(final, n);
   CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
 
-  HANDLE token = nullptr;
-  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
-  alignas(8) BYTE buffer[512];
-  DWORD size = 0;
-  EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
-  CloseHandle(token);
-  wchar_t* sid = nullptr;
-  EXPECT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid));
-  const std::wstring sidText = sid ? sid : L"";
-  LocalFree(sid);
+  const std::wstring sidText = UserSid();
 
   unsigned long long hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units
   for (wchar_t c : upper) {

@@ -189,6 +189,8 @@ namespace pinslate::e2e {
 std::wstring GuardName(const std::wstring& folder);
 inline constexpr wchar_t kGuardNoteSuffix[] = L"-note";
 inline constexpr wchar_t kGuardWindowSuffix[] = L"-window";
+// The current user's SID in its string form.
+std::wstring UserSid();
 // The Unix path of a Windows path of the prefix (for ln -s and the like).
 std::string UnixPathOf(const std::wstring& path);
 

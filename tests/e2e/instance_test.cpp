@@ -41,9 +41,10 @@ class Kernel {
 };
 
 // A mutex under `name` with the given security descriptor.
-Kernel MutexWith(const std::wstring& name, const wchar_t* sddl) {
+Kernel MutexWith(const std::wstring& name, const std::wstring& sddl) {
   PSECURITY_DESCRIPTOR sd = nullptr;
-  EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) << GetLastError();
+  EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
+      << GetLastError();
   SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
   Kernel m(CreateMutexW(&sa, FALSE, name.c_str()));
   EXPECT_NE(m.get(), nullptr) << "cannot create the mutex: " << GetLastError();
@@ -56,6 +57,9 @@ Kernel MutexWith(const std::wstring& name, const wchar_t* sddl) {
 struct Squat {
   const char* name;
   Kernel (*take)(const std::wstring& guard);  // takes the name first and holds it
+  // The squatter looks like a running instance of ours: the start waits for its window, then
+  // says it found none.
+  bool looksRunning = false;
 };
 
 void PrintTo(const Squat& s, std::ostream* os) { *os << s.name; }
@@ -76,9 +80,9 @@ TEST_P(SquattedGuard, TheUserIsToldAndNobodyWrites) {
   WaitUntil([&] {
     tray = tray || p.Tray() != nullptr;
     return p.ErrorBox() != nullptr || !p.Running();
-  }, 10s);
+  }, 15s);
   tray = tray || p.Tray() != nullptr;
-  p.ExpectErrorBox(GuardRefusal(box));
+  p.ExpectErrorBox(GetParam().looksRunning ? WindowNotFound(box) : GuardRefusal(box));
   EXPECT_EQ(p.WaitExit(5s), 1u);
   EXPECT_FALSE(tray) << "the refused start put up an icon";
   EXPECT_EQ(box.Note(), Bytes("the note"));
@@ -100,7 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
               [](const std::wstring& g) { return MutexWith(g + kGuardNoteSuffix, L"O:BAD:P(A;;GA;;;WD)"); }},
         // The published window's place taken before the first start.
         Squat{"EventUnderTheWindowName",
-              [](const std::wstring& g) { return Kernel(CreateEventW(nullptr, TRUE, FALSE, (g + kGuardWindowSuffix).c_str())); }}),
+              [](const std::wstring& g) { return Kernel(CreateEventW(nullptr, TRUE, FALSE, (g + kGuardWindowSuffix).c_str())); }},
+        // A mutex of this very user, as a running instance has one, but no window: not silent either.
+        Squat{"MutexOfThisUser",
+              [](const std::wstring& g) {
+                return MutexWith(g + kGuardNoteSuffix, L"O:" + UserSid() + L"D:P(A;;GA;;;" + UserSid() + L")");
+              },
+              true}),
     [](const ::testing::TestParamInfo<Squat>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the same folder by two paths

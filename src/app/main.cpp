@@ -78,10 +78,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   {
     NoteWindow form1;
+    // Main window from the start, so that a close request to the application window during
+    // the start reaches it (and waits there until the start is done).
+    app.mainForm = &form1;
     // Published before the note is loaded: a second start while this one still shows a box
     // of its start is answered once the start is done.
     form1.Create([&instance](HWND window) { instance.Publish(window); });
-    app.mainForm = &form1;
     app.OnKeyPreview = [&form1](MSG& msg) { return form1.PreviewKey(msg); };
     g_form = &form1;
     ::SetUnhandledExceptionFilter(SaveNoteOnCrash);

@@ -2,6 +2,10 @@
 
 #include <commctrl.h>
 
+#include <new>
+#include <stdexcept>
+#include <utility>
+
 #include "core/backup_name.h"
 #include "core/texts.h"
 #include "placement/placement_memory.h"
@@ -65,6 +69,7 @@ void NoteWindow::Create(const std::function<void(HWND)>& windowMade) {
   starting_ = false;
   // Served by the loop, once the start is through.
   if (std::exchange(bringUpHeld_, false)) ::PostMessageW(Handle(), BringUpMessage(), 0, 0);
+  if (std::exchange(closeHeld_, false)) ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
 void NoteWindow::CreateComponents() {
@@ -141,6 +146,7 @@ void NoteWindow::LoadAtStart() {
   controls_.SetCaption(contract::kVersionLabelId, Widen(texts::kVersionLabel) + Widen(GetVersionText()));
   NoteBasePath = ExecutableFolder() + contract::kNoteBaseName;
   NoteExtension = contract::kNoteExtension;
+  RemoveSaveLeftovers(NoteFileName());
   LoadNote();
 }
 
@@ -148,14 +154,24 @@ void NoteWindow::LoadNote() {
   std::wstring name = NoteFileName();
   if (NoteFileExists(name)) {
     LoadedNote note;
+    // A file too big for this process's memory is one the editor cannot hold either.
+    auto fits = [this](auto&& step) {
+      try {
+        return step();
+      } catch (const std::bad_alloc&) {
+      } catch (const std::length_error&) {
+      }
+      keepOnSave_ = true;
+      throw Error(Widen(texts::kCapacityError));
+    };
     try {
-      note = ReadNoteFile(name, leadBytes_);
+      note = fits([&] { return ReadNoteFile(name, leadBytes_); });
     } catch (...) {
       keepOnSave_ = true;
       throw;
     }
     if (note.text != noteEdit_.Text()) {
-      if (!noteEdit_.SetText(note.text, false)) {
+      if (!fits([&] { return noteEdit_.SetText(note.text, false); })) {
         keepOnSave_ = true;
         throw Error(Widen(texts::kCapacityError));
       }
@@ -179,7 +195,8 @@ void NoteWindow::SaveAndTell() { SaveNote(true); }
 void NoteWindow::SaveBeforeCrash() { SaveNote(false); }
 
 void NoteWindow::SaveNote(bool tellUser) {
-  const std::wstring name = NoteFileName();
+  // Through a symbolic link the save goes to the link's target, so that the link stays.
+  const std::wstring name = SaveTargetOf(NoteFileName());
   const std::string text = noteEdit_.Text();
   std::wstring notice;
   if (keepOnSave_ && NoteFileExists(name)) {
@@ -189,7 +206,7 @@ void NoteWindow::SaveNote(bool tellUser) {
     // kept under a time-stamped name before the editor's text replaces it.
     std::wstring stem = NoteBasePath + FromAnsi(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) +
                         contract::kExternalSuffix;
-    std::wstring kept = WriteNew(stem, NoteExtension, other->bytes);
+    std::wstring kept = other->unread ? MoveAside(name, stem, NoteExtension) : WriteNew(stem, NoteExtension, other->bytes);
     disk_ = other->disk;
     notice = FormatMessageText(Widen(texts::kKeptExternal), kept);
   }
@@ -391,6 +408,12 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       return 0;
+    case WM_CLOSE:
+      if (starting_) {
+        closeHeld_ = true;
+        return 0;
+      }
+      return Form::HandleMessage(msg, wp, lp);
     case WM_QUERYENDSESSION:
       return QueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:

@@ -106,9 +106,11 @@ class NoteWindow : public Form {
   DiskVersion disk_;
   // The note changed since it was last written.
   bool unsaved_ = false;
-  // Create has not finished; a bring-up in that time waits for its end.
+  // Create has not finished; a bring-up or a close request in that time waits for its end (the
+  // note is not loaded yet, and the program could not end from inside its start).
   bool starting_ = false;
   bool bringUpHeld_ = false;
+  bool closeHeld_ = false;
 };
 
 }  // namespace pinslate

@@ -17,6 +17,15 @@ struct DiskVersion {
   std::uint64_t size = 0;
   std::uint64_t lastWrite = 0;  // FILETIME ticks
   std::uint64_t fingerprint = 0;
+  // What a program cannot set back: the change time (0 where the file system keeps none) and
+  // the file's index on its volume (a file renamed over the note has another one).
+  std::uint64_t changeTime = 0;
+  std::uint64_t fileIndex = 0;
+  std::uint32_t volume = 0;
+  bool hasIndex = false;
+  // System time when this run read or wrote it: a coarse file system gives a later write
+  // within the same tick the same times.
+  std::uint64_t seenAt = 0;
 };
 
 struct LoadedNote {
@@ -26,9 +35,12 @@ struct LoadedNote {
 };
 
 // Bytes another program put into the note file since `known`, which the next save would lose.
+// `unread`: its size alone proved the change, so it was not read (it may not even fit into
+// memory); keep it by moving it aside (MoveAside), bytes and disk are then empty.
 struct OtherVersion {
   std::string bytes;
   DiskVersion disk;
+  bool unread = false;
 };
 
 // Process-wide, set once when the note window is created: the folder and base name of the note
@@ -37,6 +49,9 @@ extern std::wstring NoteBasePath;
 extern std::wstring NoteExtension;
 
 inline std::wstring NoteFileName() { return NoteBasePath + NoteExtension; }
+// The file a save writes: the target of a symbolic link (so the link survives), otherwise
+// `path` itself, also when it does not exist.
+std::wstring SaveTargetOf(const std::wstring& path);
 // The note file of a program in `folder` (with its trailing separator).
 std::wstring NoteFileIn(const std::wstring& folder);
 
@@ -48,12 +63,16 @@ bool NoteFileExists(const std::wstring& path);
 LoadedNote ReadNoteFile(const std::wstring& path, const LeadByteTable& leadBytes);
 
 // Replaces `path` with exactly `bytes`; on any failure the old file stays as it was and no
-// temporary file is left. Returns the file as written. Throws the create error or the write error.
+// temporary file is left. The file keeps its attributes (hidden, system, ...). Returns the file
+// as written. Throws the create error or the write error.
 DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes);
 
 // What replacing `path` with `next` would lose: nothing when the file is missing, is still
-// `known` (same size and last-write time: not read at all), holds `known`'s bytes again, or
-// holds `next` already. Otherwise the file's bytes as they are now. Throws the open error.
+// `known` (same size, times and file index: not read at all, unless its times are too coarse
+// to tell a write just after this run's own), holds `known`'s bytes again, or holds `next`
+// already. A size unlike both `known`'s and `next`'s proves a change without a read (unread).
+// Otherwise the file's bytes as they are now. Costs one open for attributes when nothing
+// changed. Throws the open error.
 std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const DiskVersion& known,
                                              std::string_view next);
 
@@ -64,6 +83,14 @@ std::wstring WriteNew(const std::wstring& stem, const std::wstring& ext, std::st
 // Moves the file at `path` to a free name stem + "-unloaded" + ext (numbered if taken), so
 // that its bytes survive the next save. Returns the new name. Throws the create error.
 std::wstring KeepAside(const std::wstring& path, const std::wstring& stem, const std::wstring& ext);
+// Moves the file at `path` to a free name stem + ext (numbered if taken), never reading it.
+// Returns the new name. Throws the create error.
+std::wstring MoveAside(const std::wstring& path, const std::wstring& stem, const std::wstring& ext);
+
+// Deletes what saves killed midway left in the note file's folder (and beside the target of a
+// symbolic-linked note file): this program's temporary files, nothing else. Quiet: a leftover
+// that cannot go now is tried again at the next start.
+void RemoveSaveLeftovers(const std::wstring& notePath);
 
 // Lead bytes of the system's ANSI code page.
 LeadByteTable SystemLeadBytes();

@@ -1,6 +1,8 @@
 #include "ui/application.h"
 #include "win/contract.h"
 
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "core/error_text.h"
@@ -60,11 +62,27 @@ void Application::ProcessMessages() {
 
 void Application::Terminate() { ::PostQuitMessage(0); }
 
+namespace {
+// The system's own words for a failure that carries no message of ours.
+std::wstring SystemMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text ? text : L"", n);
+  ::LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
+  return message.empty() ? L"Error " + std::to_wstring(code) : message;
+}
+}  // namespace
+
 void Application::ShowException(const std::exception& e) {
   if (auto* err = dynamic_cast<const Error*>(&e)) {
     ShowError(err->message());
+  } else if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e)) {
+    // The runtime's own texts ("std::bad_alloc") mean nothing to a user.
+    ShowError(SystemMessage(ERROR_NOT_ENOUGH_MEMORY));
   } else {
-    ShowError(Widen(e.what()));
+    ShowError(SystemMessage(ERROR_INTERNAL_ERROR));
   }
 }
 

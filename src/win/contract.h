@@ -44,6 +44,9 @@ inline constexpr wchar_t kNoteBaseName[] = L"Pinslate";
 inline constexpr wchar_t kNoteExtension[] = L".txt";
 inline constexpr wchar_t kUnloadedSuffix[] = L"-unloaded";
 inline constexpr wchar_t kExternalSuffix[] = L"-external";
+// A save's temporary file: the target's name, the marker, "<process id>-<count>", the
+// extension. Only names of exactly that form are this program's to delete.
+inline constexpr wchar_t kTemporaryMarker[] = L".pinslate-save-";
 inline constexpr wchar_t kTemporaryExtension[] = L".tmp";
 
 // Placement memory: HKEY_CURRENT_USER\ kRegistryRoot + executable base name \ kPlacementSubkey.

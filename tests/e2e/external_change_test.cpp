@@ -278,58 +278,106 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone) {
 
 // ---------------------------------------------------------------- faults while keeping
 
-// No room for the copy: the other version stays where it is, the save is refused with the
-// write error, and once there is room the next save keeps it as usual.
-TEST(NoteFile, ChangeElsewhereOnAFullDiskStaysInPlaceUntilThereIsRoom) {
+// No room for a copy: a version of the note's size must be read and copied, so it stays where
+// it is, the save is refused with the write error, and once there is room the next save keeps it
+// as usual. A version of another size is moved aside unread, which needs no room; the note's own
+// write then fails until there is room, and the user is told where the other version went.
+struct FullDiskCase {
+  const char* name;
+  std::string theirs;
+  bool movedAside;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangeElsewhereOnAFullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
+  const FullDiskCase& c = GetParam();
   Sandbox box;
   FullDisk disk(box, 1024);
   if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs for a full disk: " << disk.Why();
   WriteBytes(disk.NotePath(), "mine");
   Program p = Program::Launch(disk.Exe());
   ASSERT_TRUE(p.WaitStarted());
-  const std::string theirs(20000, 't');
-  WriteBytes(disk.NotePath(), theirs);
+  WriteBytes(disk.NotePath(), c.theirs);
   ASSERT_NO_FATAL_FAILURE(disk.Fill());
 
   ChooseExit(p);
+  std::optional<std::wstring> notice;
+  if (c.movedAside) notice = p.WaitErrorBox();
   p.ExpectErrorBox(L"Stream-Write-Fehler.");
   ASSERT_TRUE(p.Running());
-  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes(theirs));
-  EXPECT_EQ(ListFolder(disk.Dir()), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt", L"filler.bin"}));
+  auto kept = KeptCopies(disk.Dir());
+  if (c.movedAside) {
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
+    EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(c.theirs));
+    EXPECT_EQ(ListFolder(disk.Dir()), (std::vector<std::wstring>{box.Name() + L".exe", kept[0], L"filler.bin"}));
+  } else {
+    EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes(c.theirs));
+    EXPECT_EQ(ListFolder(disk.Dir()), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt", L"filler.bin"}));
+  }
 
   ASSERT_NO_FATAL_FAILURE(disk.Free());
   ChooseExit(p);
-  const auto notice = p.WaitErrorBox();
+  if (!c.movedAside) notice = p.WaitErrorBox();
   EXPECT_EQ(p.WaitExit(), 0u);
-  const auto kept = KeptCopies(disk.Dir());
+  kept = KeptCopies(disk.Dir());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
-  EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(theirs));
+  EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(c.theirs));
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("mine"));
 }
 
-// Held open by the other program while it writes: its bytes cannot be read, so the note is not
-// written over them; the open error says why.
-TEST(NoteFile, ChangeElsewhereStillHeldOpenIsNotWrittenOver) {
+const FullDiskCase kFullDiskCases[] = {
+    {"SameSizeStaysInPlaceUntilThereIsRoom", "MINE", false},
+    {"OtherSizeIsMovedAside", std::string(20000, 't'), true},
+};
+INSTANTIATE_TEST_SUITE_P(NoteFile, ChangeElsewhereOnAFullDisk, ::testing::ValuesIn(kFullDiskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Held open by the other program while it writes: its bytes can be neither read nor moved aside,
+// so the note is not written over them; the error says which file is in the way.
+struct HeldCase {
+  const char* name;
+  const char* theirs;
+  bool openError;  // read (its size is the note's), else moved (another size)
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangeElsewhereStillHeldOpen : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
+  const HeldCase& c = GetParam();
   Sandbox box;
   box.WriteNote("mine");
   Program p = Program::Start(box);
-  box.WriteNote("theirs, being written");
+  box.WriteNote(c.theirs);
   auto held = std::make_unique<HeldOpen>(box.NotePath());
   ChooseExit(p);
-  p.ExpectErrorBox(L"Datei " + box.NotePath() + L" kann nicht ge\u00F6ffnet werden.");
+  p.ExpectErrorBox(L"Datei " + box.NotePath() +
+                   (c.openError ? L" kann nicht ge\u00F6ffnet werden." : L" kann nicht erstellt werden."));
   ASSERT_TRUE(p.Running());
 
   held.reset();
-  EXPECT_EQ(box.Note(), Bytes("theirs, being written"));
+  EXPECT_EQ(box.Note(), Bytes(c.theirs));
   ChooseExit(p);
   ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
   EXPECT_EQ(p.WaitExit(), 0u);
   const auto kept = KeptCopies(box.Dir());
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(box.Read(kept[0]), Bytes("theirs, being written"));
+  EXPECT_EQ(box.Read(kept[0]), Bytes(c.theirs));
   EXPECT_EQ(box.Note(), Bytes("mine"));
 }
+
+const HeldCase kHeldCases[] = {
+    {"SameSize", "MINE", true},
+    {"OtherSize", "theirs, being written", false},
+};
+INSTANTIATE_TEST_SUITE_P(NoteFile, ChangeElsewhereStillHeldOpen, ::testing::ValuesIn(kHeldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pinslate::e2e

@@ -303,7 +303,9 @@ DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes) {
   // Asked after the move, size, times and index are the note file's.
   DWORD now = 0;
   DiskVersion written = IdentityOf(path, &now);
-  if ((now & keep) != keep) ::SetFileAttributesW(path.c_str(), (now | keep) & ~FILE_ATTRIBUTE_NORMAL);
+  // Setting them moves the change time: the file is described again after.
+  if ((now & keep) != keep && ::SetFileAttributesW(path.c_str(), (now | keep) & ~FILE_ATTRIBUTE_NORMAL))
+    written = IdentityOf(path);
   written.fingerprint = Fingerprint(bytes);
   written.seenAt = SystemNow();
   return written;

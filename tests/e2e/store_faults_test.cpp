@@ -466,11 +466,19 @@ TEST_P(WhatTheNoteFileIs, SurvivesASaveByKey_XInput) {
   Sandbox box;
   const std::wstring sync = box.Path(L"sync\\");
   std::wstring written = box.NotePath();
+  // DeleteFileW on a Unix symbolic link deletes its target under Wine: the link goes first.
+  struct LinkRemover {
+    std::string link;
+    ~LinkRemover() {
+      if (!link.empty()) RunUnix("rm -f " + link);
+    }
+  } remover;
   if (GetParam() == Kind::SymbolicLink) {
     ASSERT_TRUE(CreateDirectoryW(sync.c_str(), nullptr));
     written = sync + L"notes.txt";
     WriteBytes(written, "linked");
-    ASSERT_EQ(RunUnix("ln -s " + UnixPathOf(written) + " " + UnixPathOf(box.NotePath())), 0);
+    remover.link = UnixPathOf(box.NotePath());
+    ASSERT_EQ(RunUnix("ln -s " + UnixPathOf(written) + " " + remover.link), 0);
   } else {
     box.WriteNote("linked");
     ASSERT_TRUE(SetFileAttributesW(box.NotePath().c_str(), FILE_ATTRIBUTE_HIDDEN));

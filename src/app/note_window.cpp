@@ -206,7 +206,8 @@ void NoteWindow::SaveNote(bool tellUser) {
     // kept under a time-stamped name before the editor's text replaces it.
     std::wstring stem = NoteBasePath + FromAnsi(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) +
                         contract::kExternalSuffix;
-    std::wstring kept = other->unread ? MoveAside(name, stem, NoteExtension) : WriteNew(stem, NoteExtension, other->bytes);
+    std::wstring kept =
+        other->unread ? MoveAside(name, stem, NoteExtension) : WriteNew(stem, NoteExtension, other->bytes);
     disk_ = other->disk;
     notice = FormatMessageText(Widen(texts::kKeptExternal), kept);
   }

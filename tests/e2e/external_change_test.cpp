@@ -316,7 +316,8 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
     EXPECT_EQ(ListFolder(disk.Dir()), (std::vector<std::wstring>{box.Name() + L".exe", kept[0], L"filler.bin"}));
   } else {
     EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes(c.theirs));
-    EXPECT_EQ(ListFolder(disk.Dir()), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt", L"filler.bin"}));
+    EXPECT_EQ(ListFolder(disk.Dir()),
+              (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt", L"filler.bin"}));
   }
 
   ASSERT_NO_FATAL_FAILURE(disk.Free());

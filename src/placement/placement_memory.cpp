@@ -1,5 +1,7 @@
 #include "placement/placement_memory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <utility>
 
@@ -90,6 +92,20 @@ WINDOWPLACEMENT CurrentPlacement(HWND hwnd) {
   return wp;
 }
 
+// The window has no system menu and no caption buttons: a caption off every screen (a monitor
+// unplugged, another resolution) could never be dragged back. The system itself only rescues a
+// window that is entirely off screen. The normal rectangle of a tool window is in screen
+// coordinates, as the work area is.
+RECT CaptionOnScreen(HWND hwnd, const RECT& r) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (!::GetMonitorInfoW(::MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi)) return r;
+  RECT frame{};
+  ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+  return WithCaptionInside(r, mi.rcWork, -frame.top);
+}
+
 void ApplyStored(HKEY sub, HWND hwnd, int pixelsPerInch) {
   WINDOWPLACEMENT wp = CurrentPlacement(hwnd);
   wp.flags = static_cast<UINT>(ReadIntegerValue(sub, contract::kValueFlags, static_cast<int>(wp.flags)));
@@ -109,7 +125,10 @@ void ApplyStored(HKEY sub, HWND hwnd, int pixelsPerInch) {
   }
   // Positions stored at another pixel density would put the window at the wrong size.
   if (ReadIntegerValue(sub, contract::kValuePixelsPerInch, pixelsPerInch) != pixelsPerInch) found = false;
-  if (found && wp.rcNormalPosition.right > wp.rcNormalPosition.left) ::SetWindowPlacement(hwnd, &wp);
+  if (found && wp.rcNormalPosition.right > wp.rcNormalPosition.left) {
+    wp.rcNormalPosition = CaptionOnScreen(hwnd, wp.rcNormalPosition);
+    ::SetWindowPlacement(hwnd, &wp);
+  }
 }
 
 // A maximised window keeps its frame off screen, so the next save stores that position.
@@ -119,7 +138,24 @@ void ResetMaximizedPosition(HWND hwnd) {
   ::SetWindowPlacement(hwnd, &wp);
 }
 
+// [lo, hi) moved into [min, max) so that its first `lead` units lie inside; a length larger
+// than the room shrinks to it. 64 bits: a stored length need not fit in 32.
+std::pair<LONG, LONG> FitSpan(LONG lo, LONG hi, LONG min, LONG max, std::int64_t lead) {
+  const std::int64_t room = std::int64_t{max} - min;
+  const std::int64_t length = std::min(std::int64_t{hi} - lo, room);
+  lead = std::clamp<std::int64_t>(lead, 0, length);
+  const std::int64_t start = std::clamp<std::int64_t>(lo, min, std::int64_t{max} - lead);
+  return {static_cast<LONG>(start), static_cast<LONG>(start + length)};
+}
+
 }  // namespace
+
+RECT WithCaptionInside(const RECT& r, const RECT& work, int captionHeight) {
+  if (work.right <= work.left || work.bottom <= work.top || r.right <= r.left || r.bottom < r.top) return r;
+  const auto [left, right] = FitSpan(r.left, r.right, work.left, work.right, std::int64_t{r.right} - r.left);
+  const auto [top, bottom] = FitSpan(r.top, r.bottom, work.top, work.bottom, captionHeight);
+  return {left, top, right, bottom};
+}
 
 PlacementMemory::PlacementMemory(Form& form) : PlacementMemory(form, contract::kRegistryRoot + ExecutableBaseName()) {}
 

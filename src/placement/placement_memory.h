@@ -5,9 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "win/win.h"
+
 namespace pinslate {
 
 class Form;
+
+// The window rectangle `r` moved so that its caption, the top `captionHeight` pixels across its
+// whole width, lies inside `work`; a width or height larger than `work` shrinks to it, any
+// other size is kept. Any int rectangle with right > left is fine, however wide.
+RECT WithCaptionInside(const RECT& r, const RECT& work, int captionHeight);
 
 class PlacementMemory {
  public:

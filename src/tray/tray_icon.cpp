@@ -110,9 +110,29 @@ void TrayIcon::OpenMenu(POINT at) {
   // Without the foreground the menu would not close when the user clicks elsewhere.
   ::SetForegroundWindow(Handle());
   Application::Instance().ProcessMessages();
-  popupMenu->Popup(Handle(), at.x, at.y);
+  Action* chosen = popupMenu->Choose(Handle(), at.x, at.y);
   ::SetForegroundWindow(Handle());
+  // Lets the menu's own loop see a message and end for good before anything else happens.
   ::PostMessageW(Handle(), WM_NULL, 0, 0);
+  // The command runs only now: a window it brings up keeps the foreground, which the menu's
+  // last step would otherwise take back for this hidden window.
+  if (!chosen) return;
+  chosen->Execute();
+  if (::GetForegroundWindow() == Handle()) PassForegroundOn();
+}
+
+void TrayIcon::PassForegroundOn() {
+  // The command left nothing of ours in front (it hid the window, or ended the program): the
+  // foreground goes to the first window below that can take it, as when the active window
+  // hides; a hidden window that keeps it would swallow what the user types next.
+  for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    const LONG_PTR exStyle = ::GetWindowLongPtrW(w, GWL_EXSTYLE);
+    if (w == Handle() || !::IsWindowVisible(w) || !::IsWindowEnabled(w) || ::IsIconic(w) ||
+        (exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)))
+      continue;
+    ::SetForegroundWindow(w);
+    return;
+  }
 }
 
 LRESULT TrayIcon::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {

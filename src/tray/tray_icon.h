@@ -54,6 +54,7 @@ class TrayIcon : public Window {
   void Remove();
   void ClearPresses() { leftPressed_ = rightPressed_ = false; }
   void OpenMenu(POINT at);
+  void PassForegroundOn();
 
   std::vector<HICON> icons_;
   std::wstring hint_;

@@ -42,16 +42,19 @@ UniqueMenu PopupMenu::Build() const {
   return menu;
 }
 
-void PopupMenu::Popup(HWND owner, int x, int y) {
+Action* PopupMenu::Choose(HWND owner, int x, int y) {
   for (auto& item : items)
     if (item.action) item.action->Update();
   UniqueMenu menu = Build();
   UINT chosen = static_cast<UINT>(::TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON |
                                                                     TPM_RETURNCMD | TPM_NONOTIFY,
                                                      x, y, owner, nullptr));
-  if (chosen >= kFirstCommand && chosen - kFirstCommand < items.size()) {
-    if (Action* a = items[chosen - kFirstCommand].action) a->Execute();
-  }
+  if (chosen >= kFirstCommand && chosen - kFirstCommand < items.size()) return items[chosen - kFirstCommand].action;
+  return nullptr;
+}
+
+void PopupMenu::Popup(HWND owner, int x, int y) {
+  if (Action* a = Choose(owner, x, y)) a->Execute();
 }
 
 bool PopupMenu::RunDefault() {

@@ -42,7 +42,11 @@ class PopupMenu {
  public:
   std::vector<MenuItem> items;
 
-  // Updates every item's action, opens the menu at the screen point and runs the choice.
+  // Updates every item's action, opens the menu at the screen point and returns the chosen
+  // item's action; none when the menu closed without a choice. Nothing runs yet, so that a
+  // caller can finish with the menu (the foreground it borrowed) before the command runs.
+  Action* Choose(HWND owner, int x, int y);
+  // Chooses, then runs the choice.
   void Popup(HWND owner, int x, int y);
   // Runs the first enabled default item; true when one ran.
   bool RunDefault();

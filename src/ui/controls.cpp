@@ -94,6 +94,9 @@ LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NOTIFY:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
+    // Passed on unchanged: the default procedure would put the bar's own handle in place of the
+    // button the user right-clicked, and the window could not tell which menu to open.
+    case WM_CONTEXTMENU:
       return ::SendMessageW(::GetParent(Handle()), msg, wp, lp);
     default:
       return Default(msg, wp, lp);

@@ -7,6 +7,10 @@
 #include <memory>
 #include <thread>
 
+#include <shellapi.h>
+
+#include "wine_tray.h"
+
 #ifndef PINSLATE_EXE
 #error "PINSLATE_EXE must name the built Pinslate.exe"
 #endif
@@ -687,6 +691,95 @@ std::optional<DWORD> Program::WaitExit(Ms timeout) {
   DWORD code = 0;
   GetExitCodeProcess(pi_.hProcess, &code);
   return code;
+}
+
+// ---------------------------------------------------------------- real pointer input
+
+POINT CentreOf(HWND w) {
+  const RECT r = RectOf(w);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+namespace {
+void SendMouse(DWORD flags, POINT at = {}) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_ABSOLUTE) {
+    // Normalised to 0..65535 over the primary screen, rounded up so that it maps back to `at`.
+    const LONG cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    in.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(at.x) * 65536 + cx - 1) / cx);
+    in.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(at.y) * 65536 + cy - 1) / cy);
+  }
+  EXPECT_EQ(SendInput(1, &in, sizeof in), 1u) << "SendInput: " << GetLastError();
+}
+}  // namespace
+
+void MoveMouse(POINT to) {
+  SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, to);
+  POINT now{};
+  WaitUntil([&] { return GetCursorPos(&now) && now.x == to.x && now.y == to.y; }, 500ms, 5ms);
+  EXPECT_TRUE(now.x == to.x && now.y == to.y) << "pointer at " << now.x << "," << now.y << ", not " << to.x << ","
+                                              << to.y;
+}
+
+void PressMouse(MouseButton b, bool down) {
+  const DWORD flag = b == MouseButton::Left ? (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP)
+                                            : (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP);
+  SendMouse(flag);
+  Sleep(30);
+}
+
+void ClickAt(POINT at, MouseButton b) {
+  MoveMouse(at);
+  PressMouse(b, true);
+  PressMouse(b, false);
+  Sleep(60);  // lets the target take the click before the caller looks
+}
+
+void DragMouse(POINT from, POINT to) {
+  MoveMouse(from);
+  PressMouse(MouseButton::Left, true);
+  constexpr int kSteps = 8;
+  for (int i = 1; i <= kSteps; ++i) {
+    MoveMouse({from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
+    Sleep(20);
+  }
+  PressMouse(MouseButton::Left, false);
+  Sleep(60);
+}
+
+HWND TrayIconOf(const Program& p) {
+  constexpr COLORREF kMark = RGB(255, 0, 255);
+  std::vector<DWORD> colour(16 * 16, 0xFFFF00FF);
+  std::vector<BYTE> mask(16 * 16 / 8, 0);
+  HBITMAP bits = CreateBitmap(16, 16, 1, 32, colour.data());
+  HBITMAP opaque = CreateBitmap(16, 16, 1, 1, mask.data());
+  ICONINFO ii{TRUE, 0, 0, opaque, bits};
+  HICON mark = CreateIconIndirect(&ii);
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = p.Tray();
+  nid.uID = static_cast<UINT>(kTrayIconId);
+  nid.uFlags = NIF_ICON;
+  nid.hIcon = mark;
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        if (!Shell_NotifyIconW(NIM_MODIFY, &nid)) return false;
+        Sleep(100);
+        for (HWND w : wine_tray::IconWindows()) {
+          const auto px = wine_tray::ImageOnScreen(w);
+          if (std::count(px.begin(), px.end(), kMark) > 200) found = w;
+        }
+        return found != nullptr;
+      },
+      5s, 100ms);
+  DestroyIcon(mark);
+  DeleteObject(bits);
+  DeleteObject(opaque);
+  EXPECT_NE(found, nullptr) << "no icon of this program in the notification area";
+  return found;
 }
 
 }  // namespace pinslate::e2e

@@ -179,6 +179,18 @@ class Program {
   PROCESS_INFORMATION pi_{};
 };
 
+// ---- real pointer input through SendInput (Wine moves the X pointer with it) ----
+enum class MouseButton { Left, Right };
+POINT CentreOf(HWND w);
+void MoveMouse(POINT to);
+void PressMouse(MouseButton b, bool down);
+void ClickAt(POINT at, MouseButton b = MouseButton::Left);
+// The left button pressed at `from`, the pointer moved to `to` in steps, released there.
+void DragMouse(POINT from, POINT to);
+// The window of the program's icon in Wine's notification area, found by giving the icon a
+// face no other icon has (the program's next change of the note puts its own face back).
+HWND TrayIconOf(const Program& p);
+
 }  // namespace pinslate::e2e
 
 namespace pinslate::e2e {

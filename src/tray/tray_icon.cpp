@@ -107,6 +107,7 @@ void TrayIcon::HandleMouse(UINT mouseMessage, POINT at) {
 
 void TrayIcon::OpenMenu(POINT at) {
   if (!popupMenu) return;
+  HWND before = ::GetForegroundWindow();
   // Without the foreground the menu would not close when the user clicks elsewhere.
   ::SetForegroundWindow(Handle());
   Application::Instance().ProcessMessages();
@@ -118,17 +119,40 @@ void TrayIcon::OpenMenu(POINT at) {
   // last step would otherwise take back for this hidden window.
   if (!chosen) return;
   chosen->Execute();
-  if (::GetForegroundWindow() == Handle()) PassForegroundOn();
+  if (::GetForegroundWindow() == Handle()) PassForegroundOn(before);
 }
 
-void TrayIcon::PassForegroundOn() {
-  // The command left nothing of ours in front (it hid the window, or ended the program): the
-  // foreground goes to the first window below that can take it, as when the active window
-  // hides; a hidden window that keeps it would swallow what the user types next.
+namespace {
+// A window that Windows 8 and later keep on the desktop but do not draw (a suspended app).
+bool Cloaked(HWND w) {
+  using GetAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, void*, DWORD);
+  static const auto get = [] {
+    HMODULE dwm = LoadSystemLibrary(L"dwmapi.dll");
+    return dwm ? reinterpret_cast<GetAttributeFn>(reinterpret_cast<void*>(::GetProcAddress(dwm, "DwmGetWindowAttribute")))
+               : nullptr;
+  }();
+  constexpr DWORD kCloaked = 14;  // DWMWA_CLOAKED
+  DWORD cloaked = 0;
+  return get && SUCCEEDED(get(w, kCloaked, &cloaked, sizeof(cloaked))) && cloaked != 0;
+}
+
+bool CanTakeForeground(HWND w) {
+  return w && ::IsWindowVisible(w) && ::IsWindowEnabled(w) && !::IsIconic(w);
+}
+}  // namespace
+
+void TrayIcon::PassForegroundOn(HWND before) {
+  // The command left nothing of ours in front (it hid the window, or ended the program): a
+  // hidden window that keeps the foreground would swallow what the user types next. It goes
+  // back to the window that had it before the menu, else to the first window below that can
+  // take it, as when the active window hides.
+  if (before != Handle() && CanTakeForeground(before)) {
+    ::SetForegroundWindow(before);
+    return;
+  }
   for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
     const LONG_PTR exStyle = ::GetWindowLongPtrW(w, GWL_EXSTYLE);
-    if (w == Handle() || !::IsWindowVisible(w) || !::IsWindowEnabled(w) || ::IsIconic(w) ||
-        (exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)))
+    if (w == Handle() || !CanTakeForeground(w) || (exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) || Cloaked(w))
       continue;
     ::SetForegroundWindow(w);
     return;

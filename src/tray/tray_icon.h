@@ -54,7 +54,8 @@ class TrayIcon : public Window {
   void Remove();
   void ClearPresses() { leftPressed_ = rightPressed_ = false; }
   void OpenMenu(POINT at);
-  void PassForegroundOn();
+  // Gives the foreground up after a command that left it on the hidden window.
+  void PassForegroundOn(HWND before);
 
   std::vector<HICON> icons_;
   std::wstring hint_;

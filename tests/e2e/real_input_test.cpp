@@ -369,14 +369,12 @@ TEST(RealInput, ErrorBoxDisablesTheWindowUntilItClosesXInput) {
   EXPECT_TRUE(WaitUntil([&] { return Foreground() == errorBox; }, 2s)) << "the box is not in front";
   EXPECT_FALSE(IsWindowEnabled(p.Main())) << "the note window takes input under the box";
   EXPECT_TRUE(Shown(p));
-  // The box may lie over the button bar; Clear stands at its left end.
-  const RECT clear = RectOf(p.Control(ctl::Clear)), boxRect = RectOf(errorBox);
-  POINT onClear = CentreOf(p.Control(ctl::Clear));
-  if (PtInRect(&boxRect, onClear)) onClear = {clear.left + 3, clear.top + 3};
-  if (!PtInRect(&boxRect, onClear)) {
-    ClickAt(onClear);
-    EXPECT_EQ(p.MemoText(), "keep me") << "a click under the box cleared the note";
-  }
+  // A real click on Clear, beside the box.
+  const RECT boxRect = RectOf(errorBox);
+  const POINT onClear = CentreOf(p.Control(ctl::Clear));
+  ASSERT_FALSE(PtInRect(&boxRect, onClear)) << "the box covers Clear";
+  ClickAt(onClear);
+  EXPECT_EQ(p.MemoText(), "keep me") << "a click beside the box cleared the note";
   EXPECT_EQ(p.ErrorBox(), errorBox);
 
   PressKey(VK_RETURN);

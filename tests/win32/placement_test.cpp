@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -557,6 +558,82 @@ TEST_F(PlacementTest, KeyThatCannotBeOpenedReadsNothingAndFailsTheSave) {
   placement.Attach();
   form.CloseQuery();
   EXPECT_EQ(errors, std::vector<std::wstring>{L"Erzeugung von Schl\u00fcssel " + keyName + L" misslungen."});
+}
+
+// --- The caption brought onto the screen -----------------------------------------------------
+
+constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+
+struct CaptionCase {
+  const char* what;
+  RECT stored, work, expected;
+};
+
+constexpr RECT kScreen{0, 0, 1024, 768};
+constexpr int kCaption = 20;
+
+const CaptionCase kCaptionCases[] = {
+    {"inside stays", {100, 100, 600, 400}, kScreen, {100, 100, 600, 400}},
+    {"touching every edge stays", {0, 0, 1024, 768}, kScreen, {0, 0, 1024, 768}},
+    {"caption above moves down", {100, -200, 600, 150}, kScreen, {100, 0, 600, 350}},
+    {"off the left edge moves right", {-450, 100, 50, 400}, kScreen, {0, 100, 500, 400}},
+    {"off the right edge moves left", {900, 100, 1400, 400}, kScreen, {524, 100, 1024, 400}},
+    {"caption below moves up; the body may hang below", {100, 760, 600, 1060}, kScreen, {100, 748, 600, 1048}},
+    {"caption just inside the bottom stays", {100, 748, 600, 1048}, kScreen, {100, 748, 600, 1048}},
+    {"wider than the work area shrinks to it", {-100, 50, 2000, 300}, kScreen, {0, 50, 1024, 300}},
+    {"taller than the work area shrinks to it", {10, -100, 500, 1000}, kScreen, {10, 0, 500, 768}},
+    {"shorter than the caption comes whole onto the screen", {100, 900, 300, 910}, kScreen, {100, 758, 300, 768}},
+    {"the whole 32-bit plane", {kMin, kMin, kMax, kMax}, kScreen, {0, 0, 1024, 768}},
+    {"width beyond 32 bits", {kMin, 10, kMax, 310}, kScreen, {0, 10, 1024, 310}},
+    {"at the far corner of the plane", {kMax - 10, kMax - 10, kMax, kMax}, kScreen, {1014, 758, 1024, 768}},
+    {"a monitor to the right", {900, 100, 1400, 400}, {1024, 0, 2304, 1024}, {1024, 100, 1524, 400}},
+    {"a monitor to the left, above the origin", {-1500, -50, -1000, 300}, {-1280, -200, 0, 824},
+     {-1280, -50, -780, 300}},
+    {"a work area that leaves out a taskbar", {0, 0, 500, 300}, {0, 40, 1024, 768}, {0, 40, 500, 340}},
+};
+
+void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.what; }
+
+class CaptionInsideTest : public ::testing::TestWithParam<CaptionCase> {};
+
+TEST_P(CaptionInsideTest, MovesTheRectangleKeepingItsSizeWhereItFits) {
+  const CaptionCase& c = GetParam();
+  EXPECT_EQ(WithCaptionInside(c.stored, c.work, kCaption), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaptionInsideTest, ::testing::ValuesIn(kCaptionCases),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+// On a real window: the caption's height is the window's own, the work area the nearest
+// monitor's, and the stored text stays as it was.
+TEST_F(PlacementTest, StoredCaptionAboveTheScreenComesDownAndTheStoreStays) {
+  Store({{L"NormPos", L"100,-300,600,20"}});
+  placement.RestorePass();
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(form.Handle(), MONITOR_DEFAULTTONEAREST), &mi);
+  EXPECT_EQ(WindowRect(), (RECT{100, mi.rcWork.top, 600, mi.rcWork.top + 320}));
+  EXPECT_EQ(Stored(L"NormPos"), std::optional<std::wstring>(L"100,-300,600,20"));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PlacementTest, StoredCaptionJustBelowTheWorkAreaComesUpByTheCaptionsHeight) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(form.Handle(), MONITOR_DEFAULTTONEAREST), &mi);
+  const LONG bottom = mi.rcWork.bottom;
+  Store({{L"NormPos", L"100," + std::to_wstring(bottom) + L",600," + std::to_wstring(bottom + 300)}});
+  placement.RestorePass();
+  POINT client{0, 0};
+  ClientToScreen(form.Handle(), &client);
+  const RECT r = WindowRect();
+  EXPECT_EQ(r.bottom - r.top, 300) << "the height fits and is kept";
+  EXPECT_EQ(r.top, bottom - (client.y - r.top)) << "the caption ends at the bottom of the work area";
 }
 
 }  // namespace

@@ -794,5 +794,52 @@ TEST_F(TrayComponent, MenuRunsTheChosenItemXInput) {
   EXPECT_EQ(clicks, 0);
 }
 
+// The chosen command runs only once the menu is gone and the hidden window has taken the
+// foreground back: a window the command brings up stays in front. A command that leaves the
+// foreground on the hidden window hands it on, so that the next keys do not vanish: back to the
+// window that had it before the menu, or, when that one is gone (the command hid it), to the
+// first window below that can take it.
+TEST_F(TrayComponent, ChosenItemRunsAfterTheMenuGaveTheForegroundBackXInput) {
+  const HINSTANCE self = GetModuleHandleW(nullptr);
+  HWND below = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"below", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200,
+                               100, nullptr, nullptr, self, nullptr);
+  HWND note = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"note", WS_OVERLAPPEDWINDOW, 150, 150, 200, 100, nullptr,
+                              nullptr, self, nullptr);
+  ASSERT_TRUE(below && note);
+  HWND atCommand = nullptr;  // the foreground when the command runs
+  auto choose = [&](wchar_t key, std::function<void()> command) {
+    restore.OnExecute = [&, command] {
+      atCommand = GetForegroundWindow();
+      command();
+    };
+    MenuWatch watch(key);
+    Reports({WM_RBUTTONDOWN, WM_RBUTTONUP});
+    ASSERT_EQ(MenuWatch::seen.size(), 1u);
+  };
+  auto show = [&] {
+    ShowWindow(note, SW_SHOW);
+    SetForegroundWindow(note);
+  };
+
+  SetForegroundWindow(below);
+  choose(L'r', show);
+  EXPECT_EQ(atCommand, tray.Handle());
+  EXPECT_EQ(GetForegroundWindow(), note) << "the menu took the foreground back from what the command showed";
+
+  ShowWindow(note, SW_HIDE);
+  SetForegroundWindow(below);
+  choose(L'r', [] {});
+  EXPECT_EQ(atCommand, tray.Handle());
+  EXPECT_EQ(GetForegroundWindow(), below) << "not back where it was before the menu";
+
+  SetWindowPos(below, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  show();
+  choose(L'r', [&] { ShowWindow(note, SW_HIDE); });
+  EXPECT_EQ(GetForegroundWindow(), below) << "not on to the window below the one the command hid";
+
+  DestroyWindow(note);
+  DestroyWindow(below);
+}
+
 }  // namespace
 }  // namespace pinslate

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cwchar>
 #include <utility>
 
 #include "core/position_text.h"
@@ -11,6 +10,7 @@
 #include "ui/form.h"
 #include "win/contract.h"
 #include "win/module_path.h"
+#include "win/registry.h"
 #include "win/win.h"
 
 namespace pinslate {
@@ -29,32 +29,22 @@ std::wstring ResolutionSuffix() {
 
 // Opens the key with full access, creating it when missing; empty when neither works.
 UniqueKey OpenMainKey(const std::wstring& keyName) {
-  HKEY key = nullptr;
-  if (::RegCreateKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-    return {};
-  return UniqueKey(key);
+  LSTATUS status = ERROR_SUCCESS;
+  return CreateKey(HKEY_CURRENT_USER, keyName, status);
 }
 
-UniqueKey OpenForReading(HKEY key) {
-  HKEY sub = nullptr;
-  if (!key || ::RegOpenKeyExW(key, contract::kPlacementSubkey, 0, KEY_READ, &sub) != ERROR_SUCCESS) return {};
-  return UniqueKey(sub);
-}
+UniqueKey OpenForReading(HKEY key) { return OpenKeyForReading(key, contract::kPlacementSubkey); }
 
 // A missing value (or subkey) reads as empty, which every reader takes as "use the fallback".
 std::wstring ReadText(HKEY sub, const std::wstring& name) {
-  DWORD type = 0, size = 0;
-  if (!sub || ::RegQueryValueExW(sub, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
-  if (type != REG_SZ && type != REG_EXPAND_SZ) throw Error(Message(texts::kBadDataType, name), ERROR_INVALID_DATA);
-  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-  DWORD got = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-  if (LSTATUS status =
-          ::RegQueryValueExW(sub, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got);
-      status != ERROR_SUCCESS)
-    throw Error(Message(texts::kReadFailed, name), static_cast<DWORD>(status));
-  text.resize(::wcsnlen(text.c_str(), got / sizeof(wchar_t)));
-  return text;
+  StringValue value = ReadStringValue(sub, name);
+  switch (value.kind) {
+    case StringValue::Kind::Missing: return {};
+    case StringValue::Kind::Text: return std::move(value.text);
+    case StringValue::Kind::WrongType: throw Error(Message(texts::kBadDataType, name), ERROR_INVALID_DATA);
+    case StringValue::Kind::Failed: break;
+  }
+  throw Error(Message(texts::kReadFailed, name), static_cast<DWORD>(value.status));
 }
 
 int ReadIntegerValue(HKEY sub, const std::wstring& name, int fallback) {
@@ -69,17 +59,11 @@ std::string ReadPositionValue(HKEY sub, const std::wstring& name) {
 }
 
 void WriteText(HKEY key, const std::wstring& name, const std::wstring& text) {
-  HKEY raw = nullptr;
-  if (LSTATUS status =
-          ::RegCreateKeyExW(key, contract::kPlacementSubkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr);
-      status != ERROR_SUCCESS)
-    throw Error(Message(texts::kCreateKeyFailed, contract::kPlacementSubkey), static_cast<DWORD>(status));
-  UniqueKey sub(raw);
-  const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-  if (LSTATUS status =
-          ::RegSetValueExW(sub.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes);
-      status != ERROR_SUCCESS)
-    throw Error(Message(texts::kWriteFailed, name), static_cast<DWORD>(status));
+  LSTATUS status = ERROR_SUCCESS;
+  UniqueKey sub = CreateKey(key, contract::kPlacementSubkey, status);
+  if (!sub) throw Error(Message(texts::kCreateKeyFailed, contract::kPlacementSubkey), static_cast<DWORD>(status));
+  status = WriteStringValue(sub.get(), name, text);
+  if (status != ERROR_SUCCESS) throw Error(Message(texts::kWriteFailed, name), static_cast<DWORD>(status));
 }
 
 // The placement as the system reports it, marked hidden when the window is, so that handing

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -21,6 +22,19 @@ namespace {
 constexpr int kTooltipShowMs = 500;
 constexpr int kTooltipHideMs = 2500;
 constexpr UINT kCreateTooltips = WM_APP + 10;
+constexpr UINT_PTR kSavePauseTimer = 1;
+// The note is saved once it has rested this long; longer for a note whose save takes long, so
+// that saving never takes more than a fiftieth of the time, but never more than a minute.
+constexpr double kPauseMs = 2000;
+constexpr double kPausePerSaveMs = 50;
+constexpr double kLongestPauseMs = 60000;
+
+double MillisecondsSince(const LARGE_INTEGER& start) {
+  LARGE_INTEGER now, freq;
+  ::QueryPerformanceCounter(&now);
+  ::QueryPerformanceFrequency(&freq);
+  return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+}
 
 HICON LoadFace(const wchar_t* name) {
   return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_ICON,
@@ -168,35 +182,107 @@ void NoteWindow::LoadNote() {
       note = fits([&] { return ReadNoteFile(name, leadBytes_); });
     } catch (...) {
       keepOnSave_ = true;
+      loadPending_ = true;
       throw;
     }
-    if (note.text != noteEdit_.Text()) {
-      if (!fits([&] { return noteEdit_.SetText(note.text, false); })) {
-        keepOnSave_ = true;
-        throw Error(Widen(texts::kCapacityError));
-      }
-      noteEdit_.EmptyUndo();
-      NoteChanged();
-    }
     if (note.cutAtNul) keepOnSave_ = true;
-    disk_ = note.disk;
-    int end = noteEdit_.TextLength();
-    noteEdit_.Select(end, end);
-    // What the editor holds is what the file holds.
-    unsaved_ = false;
-    if (note.cutAtNul) Application::Instance().ShowError(FormatMessageText(Widen(texts::kNulInNote), name));
+    TakeLoaded(note);
     return;
   }
   noteEdit_.Select(0, 0);
 }
 
-void NoteWindow::SaveAndTell() { SaveNote(true); }
+void NoteWindow::TakeLoaded(const LoadedNote& note) {
+  // Remembered also when the editor refuses the text, so that the same version is not tried again.
+  disk_ = note.disk;
+  if (note.text != noteEdit_.Text()) {
+    // A text too big for this process's memory is one the editor cannot hold either.
+    bool taken = false;
+    try {
+      taken = noteEdit_.SetText(note.text, false);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    if (!taken) {
+      keepOnSave_ = true;
+      throw Error(Widen(texts::kCapacityError));
+    }
+    noteEdit_.EmptyUndo();
+    NoteChanged();
+  }
+  int end = noteEdit_.TextLength();
+  noteEdit_.Select(end, end);
+  // What the editor holds is what the file holds.
+  unsaved_ = false;
+  StopPause();
+  if (note.cutAtNul) Application::Instance().ShowError(FormatMessageText(Widen(texts::kNulInNote), NoteFileName()));
+}
+
+void NoteWindow::CatchUpWithDisk() {
+  if (unsaved_ || saving_ || NoteBasePath.empty()) return;
+  const std::wstring name = NoteFileName();
+  if (!loadPending_ && !ChangedOnDisk(name, disk_)) return;
+  if (!NoteFileExists(name)) return;
+  LoadedNote note;
+  try {
+    note = ReadNoteFile(name, leadBytes_);
+  } catch (const std::exception&) {
+    // Still held by the program that writes it: the next show or activation tries again.
+    return;
+  }
+  loadPending_ = false;
+  keepOnSave_ = note.cutAtNul;
+  TakeLoaded(note);
+}
+
+void NoteWindow::SaveAndTell() {
+  try {
+    SaveNote(true);
+  } catch (...) {
+    TellDeferred();
+    throw;
+  }
+  TellDeferred();
+}
+
+void NoteWindow::TellDeferred() {
+  for (const std::wstring& notice : std::exchange(deferredNotices_, {})) Application::Instance().ShowNotice(notice);
+}
+
+void NoteWindow::SaveInBackground() {
+  StopPause();
+  if (!unsaved_ || saving_ || NoteBasePath.empty()) return;
+  try {
+    SaveNote(false);
+  } catch (const std::exception&) {
+    // Still unsaved: the next pause, activation change or hide tries again, and a hide, Exit
+    // or close says why it fails.
+  }
+}
+
+void NoteWindow::StartPause() { ::SetTimer(Handle(), kSavePauseTimer, PauseMs(), nullptr); }
+
+void NoteWindow::StopPause() { ::KillTimer(Handle(), kSavePauseTimer); }
+
+UINT NoteWindow::PauseMs() const {
+  return static_cast<UINT>(std::clamp(lastSaveMs_ * kPausePerSaveMs, kPauseMs, kLongestPauseMs));
+}
 
 void NoteWindow::SaveBeforeCrash() { SaveNote(false); }
 
 void NoteWindow::SaveNote(bool tellUser) {
   // Through a symbolic link the save goes to the link's target, so that the link stays.
   const std::wstring name = SaveTargetOf(NoteFileName());
+  // Nothing typed into an editor that could not read the note: the file is the note as it is.
+  if (loadPending_ && !unsaved_ && NoteFileExists(name)) return;
+  const bool wasSaving = std::exchange(saving_, true);
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{saving_, wasSaving};
+  LARGE_INTEGER started;
+  ::QueryPerformanceCounter(&started);
   const std::string text = noteEdit_.Text();
   std::wstring notice;
   if (keepOnSave_ && NoteFileExists(name)) {
@@ -214,8 +300,14 @@ void NoteWindow::SaveNote(bool tellUser) {
   keepOnSave_ = false;
   // Told once the note is on disk, so that a log-off waiting on the box loses nothing; told
   // also when the write fails, which must not hide where the other bytes went.
+  // A save nobody asked for keeps its notice for the next one the user asks for.
   auto tell = [&] {
-    if (tellUser && !notice.empty()) Application::Instance().ShowNotice(notice);
+    if (notice.empty()) return;
+    if (tellUser) {
+      Application::Instance().ShowNotice(notice);
+    } else {
+      deferredNotices_.push_back(notice);
+    }
   };
   try {
     disk_ = WriteReplacing(name, text);
@@ -224,6 +316,9 @@ void NoteWindow::SaveNote(bool tellUser) {
     throw;
   }
   unsaved_ = false;
+  loadPending_ = false;
+  StopPause();
+  lastSaveMs_ = MillisecondsSince(started);
   tell();
 }
 
@@ -236,6 +331,7 @@ void NoteWindow::HideTaskbarButton() { ::ShowWindow(Application::Instance().Hand
 
 void NoteWindow::NoteChanged() {
   unsaved_ = true;
+  StartPause();
   trayIcon_.SetIcon(trayIcon_.Icons()[noteEdit_.TextLength() > 0 ? 1 : 0]);
 }
 
@@ -247,6 +343,8 @@ void NoteWindow::ToggleShown() {
     app.Minimize();
     HideTaskbarButton();
   } else {
+    // The window comes up with what is on disk, not with what another program replaced.
+    Guarded([this] { CatchUpWithDisk(); });
     Show();
     app.Restore();
     app.BringToFront();
@@ -259,6 +357,7 @@ void NoteWindow::ToggleShown() {
 void NoteWindow::BringUp() {
   if (Visible() && ::GetForegroundWindow() != Handle()) {
     // Typing must go into the note now, not into the program that was active.
+    Guarded([this] { CatchUpWithDisk(); });
     Application::Instance().BringToFront();
     return;
   }
@@ -367,8 +466,10 @@ bool NoteWindow::PreviewKey(MSG& msg) {
 }
 
 bool NoteWindow::QueryEndSession() {
-  // The session may end only once the note is safe on disk.
+  // The session may end only once the note is safe on disk. With nothing to write, the file is
+  // left alone: a note made read-only on purpose, or a newer one from another program.
   CloseQuery();
+  if (!unsaved_ && (!keepOnSave_ || loadPending_)) return true;
   return Guarded([this] { SaveAndTell(); });
 }
 
@@ -417,6 +518,23 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return Form::HandleMessage(msg, wp, lp);
     case WM_QUERYENDSESSION:
       return QueryEndSession() ? TRUE : FALSE;
+    case WM_TIMER:
+      if (wp != kSavePauseTimer) return Form::HandleMessage(msg, wp, lp);
+      SaveInBackground();
+      return 0;
+    case WM_ACTIVATE: {
+      const LRESULT result = Form::HandleMessage(msg, wp, lp);
+      if (LOWORD(wp) == WA_INACTIVE) {
+        SaveInBackground();
+      } else {
+        CatchUpWithDisk();
+      }
+      return result;
+    }
+    case WM_POWERBROADCAST:
+      // The machine may not come back: what is typed goes to disk before it sleeps.
+      if (wp == PBT_APMSUSPEND) SaveInBackground();
+      return TRUE;
     case WM_ENDSESSION:
       return 0;
     case kCreateTooltips:

@@ -4,6 +4,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/line_breaks.h"
 #include "store/note_file.h"
@@ -84,6 +86,19 @@ class NoteWindow : public Form {
   void OpenNoteMenu(int x, int y);
   void OpenOkMenu(int x, int y);
   bool QueryEndSession();
+  // The pause after an edit: a one-shot timer that every edit starts again; none runs while
+  // nothing is unsaved.
+  void StartPause();
+  void StopPause();
+  UINT PauseMs() const;
+  // A save nobody asked for (pause, lost activation, suspend): it shows no box; a failure leaves
+  // the note unsaved for the next try, a notice waits for the next save the user asked for.
+  void SaveInBackground();
+  void TellDeferred();
+  // Shows what is on disk when another program changed the note file and the editor holds
+  // nothing unsaved; also the retry of a load that failed at the start.
+  void CatchUpWithDisk();
+  void TakeLoaded(const LoadedNote& note);
   LRESULT ControlColour(HDC dc, HWND control);
 
   DesignedControls controls_;
@@ -111,6 +126,14 @@ class NoteWindow : public Form {
   bool starting_ = false;
   bool bringUpHeld_ = false;
   bool closeHeld_ = false;
+  // The start could not read the note file: every show tries again until the user types.
+  bool loadPending_ = false;
+  // A save (with its boxes) is under way: nothing else may save or load meanwhile.
+  bool saving_ = false;
+  // Notices of background saves, told at the next save the user asks for.
+  std::vector<std::wstring> deferredNotices_;
+  // How long the last save kept the window's thread, in milliseconds.
+  double lastSaveMs_ = 0;
 };
 
 }  // namespace pinslate

@@ -284,6 +284,13 @@ std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const Dis
   return OtherVersion{std::move(raw.bytes), raw.disk};
 }
 
+bool ChangedOnDisk(const std::wstring& path, const DiskVersion& known) {
+  const DiskVersion now = IdentityOf(path);
+  if (!now.exists) return false;
+  // Times too coarse to tell: a change, and the caller's read tells whether the bytes are others.
+  return !known.exists || !SameTimesAndIdentity(now, known) || TimesTooCoarse(known);
+}
+
 DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes) {
   DWORD attrs = ::GetFileAttributesW(path.c_str());
   // Not every file system refuses to replace a read-only file; we do.

@@ -76,6 +76,11 @@ DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes);
 std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const DiskVersion& known,
                                              std::string_view next);
 
+// Whether the file at `path` may be another than `known`, told by its size, times and file
+// index (one open for attributes, no data read). A missing file is no change: its text is
+// written again at the next save.
+bool ChangedOnDisk(const std::wstring& path, const DiskVersion& known);
+
 // Writes `bytes` to stem + ext, never replacing an existing file: a taken name gets a
 // numbered one beside it. Returns the name written. Throws the create or write error.
 std::wstring WriteNew(const std::wstring& stem, const std::wstring& ext, std::string_view bytes);

@@ -179,7 +179,8 @@ TEST(Commands, ClearEmptiesTheNoteAndItsUndo) {
   SendTo(s.memo1(), EM_UNDO);
   EXPECT_EQ(s.p.MemoText(), "");
   EXPECT_EQ(ActiveFocus(s.p, s.memo1()), s.memo1());
-  EXPECT_FALSE(s.box.Note().has_value()) << "Clear must not touch the note file";
+  EXPECT_TRUE(WaitUntil([&] { return s.box.Note() == std::optional<std::string>(""); }, 6s))
+      << "the cleared note is not saved after the pause";
 }
 
 TEST(Commands, ClearFromTheInformationViewReturnsToTheEmptyNote) {
@@ -222,8 +223,17 @@ TEST_P(BackupAndClear, WritesTheExactBytesBesideTheNoteThenClears) {
   for (const auto& st : SecondsBetween(before, after)) names.push_back(Narrow(BackupNameFor(st)));
   EXPECT_TRUE(OneOf(Narrow(backups[0]), names)) << Narrow(backups[0]) << ", expected like " << names.front();
   EXPECT_EQ(s.box.Read(backups[0]), std::optional<std::string>(c.note));
-  EXPECT_EQ(s.box.Files().size(), 2u) << "only the exe and the backup: no folder, stream or temporary file";
-  EXPECT_FALSE(s.box.Note().has_value()) << "the note file is written at the next save, not here";
+  std::vector<std::wstring> others;
+  for (const auto& f : s.box.Files()) {
+    if (f != L"Pinslate.txt") others.push_back(f);
+  }
+  EXPECT_EQ(others.size(), 2u) << "only the exe and the backup beside the note: no folder, stream or temporary file";
+  if (c.note.empty()) {
+    EXPECT_FALSE(s.box.Note().has_value()) << "nothing changed, nothing written";
+  } else {
+    EXPECT_TRUE(WaitUntil([&] { return s.box.Note() == std::optional<std::string>(""); }, 6s))
+        << "the cleared note is not saved after the pause";
+  }
   EXPECT_EQ(s.p.MemoText(), "");
   EXPECT_FALSE(CanUndo(s.memo1()));
   EXPECT_EQ(ActiveFocus(s.p, s.memo1()), s.memo1());
@@ -269,10 +279,10 @@ TEST(Commands, FailingBackupLeavesTheNoteAndTheView) {
   Program p = Program::Launch(disk.Exe());
   ASSERT_TRUE(p.WaitStarted());
   ShowWindowByClick(p);
+  disk.Fill();  // before the typing, which the pause would otherwise save
   const std::string note(20000, 'n');
   TypeIntoNote(p, note);
   p.ClickButton(ctl::Info);  // the information view shows
-  disk.Fill();
 
   EXPECT_EQ(p.ClickButton(ctl::Backup).outcome, Outcome::Blocked);
   const auto box1 = p.WaitErrorBox();

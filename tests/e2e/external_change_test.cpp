@@ -47,12 +47,6 @@ std::string TheirVersionOf(const Bytes& known) {
 // ---- how the other program writes ----
 void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBytes(box.NotePath(), bytes); }
 
-// A sync tool's way: a new file renamed over the old one.
-void ReplaceByRename(const Sandbox& box, const std::string& bytes) {
-  const std::wstring partial = box.Path(L".sync-partial");
-  WriteBytes(partial, bytes);
-  ASSERT_TRUE(MoveFileExW(partial.c_str(), box.NotePath().c_str(), MOVEFILE_REPLACE_EXISTING)) << GetLastError();
-}
 
 // ---------------------------------------------------------------- a copy is kept
 
@@ -90,11 +84,8 @@ TEST_P(ChangedElsewhere, KeepsTheOtherVersionSavesTheEditorsTextAndTellsOnce) {
     p.ExpectNoErrorBox();  // its own save is no change by another program
   }
   const std::string theirs = TheirVersionOf(box.Note());
+  // (A change while hidden is what the next show brings up: autosave_test.cpp.)
   ASSERT_NO_FATAL_FAILURE(c.write(box, theirs));
-  if (c.moment == Moment::WhileHiddenAfterAHide && c.save == Save::Hide) {
-    ShowWindowByClick(p);
-    p.ExpectNoErrorBox(0ms);  // showing reads nothing
-  }
 
   Delivery pending;
   switch (c.save) {
@@ -139,8 +130,6 @@ TEST_P(ChangedElsewhere, KeepsTheOtherVersionSavesTheEditorsTextAndTellsOnce) {
 
 const Change kChanges[] = {
     {"BetweenShowAndHide", true, Moment::WhileShown, Save::Hide, WriteInPlace},
-    {"WhileHiddenBetweenTwoHides", true, Moment::WhileHiddenAfterAHide, Save::Hide, WriteInPlace},
-    {"ReplacedByRenameWhileHidden", true, Moment::WhileHiddenAfterAHide, Save::Hide, ReplaceByRename},
     {"BeforeExit", true, Moment::WhileHiddenSinceStart, Save::Exit, WriteInPlace},
     {"BeforeExitAfterAHide", true, Moment::WhileHiddenAfterAHide, Save::Exit, WriteInPlace},
     {"BeforeCloseRequest", true, Moment::WhileShown, Save::CloseRequest, WriteInPlace},

@@ -98,8 +98,9 @@ TEST(Lifecycle, LogOffWhoseSaveFailsIsRefusedAndLosesNothing) {
   box.WriteNote("old");
   Program p = Program::Start(box);
   ShowWindowByClick(p);
-  TypeIntoNote(p, " and new");
+  // Read-only before the typing: a save at the pause would otherwise get the text out first.
   ASSERT_NO_FATAL_FAILURE(SetReadOnly(box.NotePath(), true));
+  TypeIntoNote(p, " and new");
 
   const LogOffAnswers answers = p.LogOff();
   EXPECT_FALSE(answers.ended);

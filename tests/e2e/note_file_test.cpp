@@ -184,7 +184,10 @@ TEST(NoteFile, HeldOpenAtStartGivesTheOpenErrorAndIsKeptBeforeTheNextSave) {
   EXPECT_FALSE(IsWindowVisible(p.Main()));
   EXPECT_EQ(p.MemoText(), "");
 
-  // Still held: the file can be neither kept aside nor replaced.
+  // Typed into the empty editor, still held: the file can be neither kept aside nor replaced.
+  ShowWindowByClick(p);
+  EXPECT_EQ(p.MemoText(), "");
+  TypeIntoNote(p, "typed");
   ChooseExit(p);
   p.ExpectErrorBox(CreateError(box.NotePath()));
   ASSERT_TRUE(p.Running());
@@ -195,7 +198,7 @@ TEST(NoteFile, HeldOpenAtStartGivesTheOpenErrorAndIsKeptBeforeTheNextSave) {
   EXPECT_TRUE(Names(notice, box.Path(L"Pinslate-unloaded.txt"))) << "notice: " << Narrow(notice.value_or(L"none"));
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Read(L"Pinslate-unloaded.txt"), Bytes(old));
-  EXPECT_EQ(box.Note(), Bytes(""));
+  EXPECT_EQ(box.Note(), Bytes("typed"));
 }
 
 struct CutShort {
@@ -289,9 +292,10 @@ TEST_F(NoteFileOnFullDisk, WriteErrorLeavesTheOldNoteAndNoTemporaryFile) {
   ASSERT_TRUE(p.WaitStarted());
   EXPECT_EQ(p.MemoText(), old);
   ShowWindowByClick(p);
+  // Full before the typing: a save at the pause would otherwise get the text out first.
+  ASSERT_NO_FATAL_FAILURE(disk_->Fill());
   const std::string typed(20000, 'x');
   TypeIntoNote(p, typed);
-  ASSERT_NO_FATAL_FAILURE(disk_->Fill());
 
   EXPECT_EQ(p.Close().outcome, Outcome::Blocked);
   p.ExpectErrorBox(L"Stream-Write-Fehler.");

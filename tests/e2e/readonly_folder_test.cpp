@@ -17,8 +17,9 @@ TEST(ReadOnlyFolder, SavesFailWithTheCreateErrorAndLoseNothing) {
   Program p = Program::Launch(disk.Exe());
   ASSERT_TRUE(p.WaitStarted());
   ShowWindowByClick(p);
-  TypeIntoNote(p, " and more");
+  // Read-only before the typing: a save at the pause would otherwise get the text out first.
   ASSERT_TRUE(disk.Remount(true)) << "remount read-only";
+  TypeIntoNote(p, " and more");
 
   p.TrayClick();  // the hide saves first
   p.ExpectErrorBox(L"Datei " + disk.NotePath() + L" kann nicht erstellt werden.");

@@ -55,7 +55,7 @@ struct ToggleCase {
   bool startShown;
   Trigger trigger;
   bool endShown;
-  const char* saved;  // the note file afterwards; none: left as it was
+  const char* saved;  // the note file afterwards, at the latest after the pause; none: left as it was
   View nextView;      // the view (and focus) at the next show, when the case ends hidden
 };
 
@@ -80,7 +80,8 @@ TEST_P(Toggle, FollowsTheStateTable) {
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(Shown(p), c.endShown);
   EXPECT_FALSE(Visible(p.App())) << "the application window carries a taskbar button";
-  EXPECT_EQ(box.Note(), std::optional<std::string>(c.saved ? c.saved : kNoteOnDisk)) << "saved or left as it was";
+  const std::optional<std::string> saved(c.saved ? c.saved : kNoteOnDisk);
+  EXPECT_TRUE(WaitUntil([&] { return box.Note() == saved; }, 6s)) << "saved or left as it was: " << box.Note().value_or("none");
   EXPECT_EQ(p.MemoText(), c.startShown ? "old\r\n new" : "old\r\n") << "the toggle leaves the text alone";
   if (c.endShown || c.nextView == View::Unchanged) return;
 
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"Shown_LeftClick", true, LeftClick, false, kSavedEdited, View::Info},
         ToggleCase{"Shown_DoubleClick", true, DoubleClick, true, kSavedEdited, View::Unchanged},
         ToggleCase{"Shown_Restore", true, RestoreInTrayMenu, false, kSavedEdited, View::Info},
-        ToggleCase{"Shown_RightClick", true, RightClickOnly, true, nullptr, View::Unchanged},
+        ToggleCase{"Shown_RightClick", true, RightClickOnly, true, kSavedEdited, View::Unchanged},
         ToggleCase{"Shown_OkButton", true, OkButton, false, kSavedEdited, View::Note},
         ToggleCase{"Shown_AltO_XInput", true, AltO, false, kSavedEdited, View::Note},
         ToggleCase{"Shown_Esc_XInput", true, Esc, false, kSavedEdited, View::Note},

@@ -469,7 +469,9 @@ bool NoteWindow::QueryEndSession() {
   // The session may end only once the note is safe on disk. With nothing to write, the file is
   // left alone: a note made read-only on purpose, or a newer one from another program.
   CloseQuery();
-  if (!unsaved_ && (!keepOnSave_ || loadPending_)) return true;
+  // A file that could not be read at the start waits for the user's first keystroke.
+  const bool mustKeepAside = keepOnSave_ && !loadPending_;
+  if (!unsaved_ && !mustKeepAside) return true;
   return Guarded([this] { SaveAndTell(); });
 }
 

@@ -23,18 +23,12 @@ constexpr int kTooltipShowMs = 500;
 constexpr int kTooltipHideMs = 2500;
 constexpr UINT kCreateTooltips = WM_APP + 10;
 constexpr UINT_PTR kSavePauseTimer = 1;
-// The note is saved once it has rested this long; longer for a note whose save takes long, so
-// that saving never takes more than a fiftieth of the time, but never more than a minute.
-constexpr double kPauseMs = 2000;
-constexpr double kPausePerSaveMs = 50;
-constexpr double kLongestPauseMs = 60000;
-
-double MillisecondsSince(const LARGE_INTEGER& start) {
-  LARGE_INTEGER now, freq;
-  ::QueryPerformanceCounter(&now);
-  ::QueryPerformanceFrequency(&freq);
-  return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
+// The note is saved once it has rested this long. A save costs about 20 ms per MB, so a large
+// note rests 2 s per MB: saving then takes about 1% of the time however long the note, up to
+// a minute's rest.
+constexpr UINT kPauseMs = 2000;
+constexpr UINT kPausePerMegabyteMs = 2000;
+constexpr UINT kLongestPauseMs = 60000;
 
 HICON LoadFace(const wchar_t* name) {
   return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_ICON,
@@ -265,7 +259,9 @@ void NoteWindow::StartPause() { ::SetTimer(Handle(), kSavePauseTimer, PauseMs(),
 void NoteWindow::StopPause() { ::KillTimer(Handle(), kSavePauseTimer); }
 
 UINT NoteWindow::PauseMs() const {
-  return static_cast<UINT>(std::clamp(lastSaveMs_ * kPausePerSaveMs, kPauseMs, kLongestPauseMs));
+  const unsigned long long bytes = static_cast<unsigned long long>(noteEdit_.TextLength());
+  const unsigned long long ms = bytes * kPausePerMegabyteMs / (1u << 20);
+  return static_cast<UINT>(std::clamp<unsigned long long>(ms, kPauseMs, kLongestPauseMs));
 }
 
 void NoteWindow::SaveBeforeCrash() { SaveNote(false); }
@@ -281,8 +277,6 @@ void NoteWindow::SaveNote(bool tellUser) {
     bool value;
     ~Restore() { flag = value; }
   } restore{saving_, wasSaving};
-  LARGE_INTEGER started;
-  ::QueryPerformanceCounter(&started);
   const std::string text = noteEdit_.Text();
   std::wstring notice;
   if (keepOnSave_ && NoteFileExists(name)) {
@@ -318,7 +312,6 @@ void NoteWindow::SaveNote(bool tellUser) {
   unsaved_ = false;
   loadPending_ = false;
   StopPause();
-  lastSaveMs_ = MillisecondsSince(started);
   tell();
 }
 

@@ -132,8 +132,6 @@ class NoteWindow : public Form {
   bool saving_ = false;
   // Notices of background saves, told at the next save the user asks for.
   std::vector<std::wstring> deferredNotices_;
-  // How long the last save kept the window's thread, in milliseconds.
-  double lastSaveMs_ = 0;
 };
 
 }  // namespace pinslate

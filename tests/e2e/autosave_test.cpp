@@ -289,6 +289,39 @@ const Refresh kRefreshes[] = {
 INSTANTIATE_TEST_SUITE_P(Autosave, ChangedWhileHidden, ::testing::ValuesIn(kRefreshes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Shown all along, but another window was in front while the other program wrote: a click
+// back into the note brings up the file.
+TEST(Autosave, ActivatedAgainAfterAChangeElsewhereShowsTheFile_XInput) {
+  Sandbox box;
+  box.WriteNote("mine");
+  HWND icon = nullptr;
+  Program p = StartWithIcon(box, icon);
+  ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
+  Sandbox other(CurrentTestName() + L"_other");
+  Program q = Program::Start(other);
+  ShowWindowByClick(q);
+  ASSERT_TRUE(WaitUntil([&] { return Foreground() == q.Main(); }, 2s));
+  // Out of the way, so that the click lands on this program's note.
+  const RECT mine = RectOf(p.Main());
+  SetWindowPos(q.Main(), nullptr, mine.right + 20, mine.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  box.WriteNote("theirs\n");
+  EXPECT_EQ(p.MemoText(), "mine") << "loaded before the window was used again";
+  const RECT note = RectOf(p.Control(ctl::NoteEdit));
+  const std::string at = std::to_string((note.left + note.right) / 2) + " " + std::to_string((note.top + note.bottom) / 2);
+  ASSERT_EQ(RunUnix("xdotool mousemove " + at + " click 1"), 0) << "xdotool";
+  EXPECT_TRUE(WaitUntil([&] { return p.MemoText() == "theirs\r\n"; }, 3s)) << "the editor holds " << p.MemoText();
+  p.ExpectNoErrorBox();
+  ExpectUpWithFocusInTheNote(p);
+  EXPECT_FALSE(CanUndo(p.Control(ctl::NoteEdit)));
+
+  ASSERT_NO_FATAL_FAILURE(HideByEsc(p));
+  EXPECT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
+  p.ExpectNoErrorBox();
+  EXPECT_EQ(box.Note(), Bytes("theirs\r\n"));
+  EXPECT_EQ(box.Files(), OnlyTheNote(box));
+}
+
 // Typed text not yet saved and a file changed elsewhere: the other version is kept beside the
 // note and the user hears of it once, whether the hide or a pause meets the change first.
 class Conflict : public ::testing::TestWithParam<bool> {};

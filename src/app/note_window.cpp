@@ -174,59 +174,65 @@ void NoteWindow::LoadNote() {
     };
     try {
       note = fits([&] { return ReadNoteFile(name, leadBytes_); });
-    } catch (...) {
+    } catch (const Error& e) {
       keepOnSave_ = true;
-      loadPending_ = true;
+      // The open failed (a system error): every show tries again. A note too big stays as it is.
+      loadPending_ = e.code() != 0;
       throw;
     }
     if (note.cutAtNul) keepOnSave_ = true;
-    TakeLoaded(note);
+    if (!fits([&] { return TakeLoaded(note); })) {
+      keepOnSave_ = true;
+      refused_ = note.disk;
+      throw Error(Widen(texts::kCapacityError));
+    }
     return;
   }
   noteEdit_.Select(0, 0);
 }
 
-void NoteWindow::TakeLoaded(const LoadedNote& note) {
-  // Remembered also when the editor refuses the text, so that the same version is not tried again.
-  disk_ = note.disk;
+bool NoteWindow::TakeLoaded(const LoadedNote& note) {
   if (note.text != noteEdit_.Text()) {
-    // A text too big for this process's memory is one the editor cannot hold either.
-    bool taken = false;
-    try {
-      taken = noteEdit_.SetText(note.text, false);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    if (!taken) {
-      keepOnSave_ = true;
-      throw Error(Widen(texts::kCapacityError));
-    }
+    if (!noteEdit_.SetText(note.text, false)) return false;
     noteEdit_.EmptyUndo();
     NoteChanged();
   }
+  disk_ = note.disk;
   int end = noteEdit_.TextLength();
   noteEdit_.Select(end, end);
   // What the editor holds is what the file holds.
   unsaved_ = false;
   StopPause();
   if (note.cutAtNul) Application::Instance().ShowError(FormatMessageText(Widen(texts::kNulInNote), NoteFileName()));
+  return true;
 }
 
 void NoteWindow::CatchUpWithDisk() {
   if (unsaved_ || saving_ || NoteBasePath.empty()) return;
   const std::wstring name = NoteFileName();
   if (!loadPending_ && !ChangedOnDisk(name, disk_)) return;
-  if (!NoteFileExists(name)) return;
+  // A version the editor could not take whole waits for the next save, which keeps it aside.
+  if (refused_.exists && !ChangedOnDisk(name, refused_)) return;
+  const DiskVersion now = NoteFileVersion(name);
+  if (!now.exists) return;
   LoadedNote note;
+  bool whole = false;
   try {
     note = ReadNoteFile(name, leadBytes_);
-  } catch (const std::exception&) {
-    // Still held by the program that writes it: the next show or activation tries again.
+    whole = !note.cutAtNul && TakeLoaded(note);
+  } catch (const Error& e) {
+    // Held open by the program that writes it (a system error): the next show or activation
+    // tries again.
+    if (e.code() != 0) return;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  if (!whole) {
+    refused_ = now;
     return;
   }
   loadPending_ = false;
-  keepOnSave_ = note.cutAtNul;
-  TakeLoaded(note);
+  keepOnSave_ = false;
 }
 
 void NoteWindow::SaveAndTell() {

@@ -98,7 +98,8 @@ class NoteWindow : public Form {
   // Shows what is on disk when another program changed the note file and the editor holds
   // nothing unsaved; also the retry of a load that failed at the start.
   void CatchUpWithDisk();
-  void TakeLoaded(const LoadedNote& note);
+  // Puts a loaded note into the editor as the start does; false when the editor refuses it.
+  bool TakeLoaded(const LoadedNote& note);
   LRESULT ControlColour(HDC dc, HWND control);
 
   DesignedControls controls_;
@@ -128,6 +129,9 @@ class NoteWindow : public Form {
   bool closeHeld_ = false;
   // The start could not read the note file: every show tries again until the user types.
   bool loadPending_ = false;
+  // A version of the note file that the editor could not take whole: a show leaves it for the
+  // next save, which keeps it aside.
+  DiskVersion refused_;
   // A save (with its boxes) is under way: nothing else may save or load meanwhile.
   bool saving_ = false;
   // Notices of background saves, told at the next save the user asks for.

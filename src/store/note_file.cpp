@@ -284,6 +284,8 @@ std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const Dis
   return OtherVersion{std::move(raw.bytes), raw.disk};
 }
 
+DiskVersion NoteFileVersion(const std::wstring& path) { return IdentityOf(path); }
+
 bool ChangedOnDisk(const std::wstring& path, const DiskVersion& known) {
   const DiskVersion now = IdentityOf(path);
   if (!now.exists) return false;

@@ -76,6 +76,9 @@ DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes);
 std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const DiskVersion& known,
                                              std::string_view next);
 
+// The file at `path` as it is now (size, times, file index), without reading it.
+DiskVersion NoteFileVersion(const std::wstring& path);
+
 // Whether the file at `path` may be another than `known`, told by its size, times and file
 // index (one open for attributes, no data read). A missing file is no change: its text is
 // written again at the next save.

@@ -67,7 +67,9 @@ void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
 
 class ChangedElsewhere : public ::testing::TestWithParam<Change> {};
 
-TEST_P(ChangedElsewhere, KeepsTheOtherVersionSavesTheEditorsTextAndTellsOnce) {
+// XInput: the typed text must still be unsaved when the other program writes, so no other
+// test may take the activation meanwhile (a lost activation saves).
+TEST_P(ChangedElsewhere, KeepsTheirsSavesTheEditorsTextTellsOnce_XInput) {
   const Change& c = GetParam();
   Sandbox box;
   if (c.fileAtStart) box.WriteNote("loaded at start\r\n");

@@ -354,16 +354,18 @@ TEST(Instance, SecondStartTogglesLikeTheIcon_XInput) {
   Type(L"A");
   EXPECT_TRUE(WaitUntil([&] { return first.MemoText() == "noteA"; }, 2s)) << first.MemoText();
 
-  // Shown while the user works in another program: activated, not hidden, nothing saved.
+  // Shown while the user works in another program: activated, not hidden. Only the lost
+  // activation saved, nothing since.
   HWND other = OtherProgramWindow();
   SetForegroundWindow(other);
   ASSERT_TRUE(WaitUntil([&] { return Foreground() == other; }, 2s));
   ASSERT_TRUE(Shown(first));
+  EXPECT_TRUE(WaitUntil([&] { return box.Note() == Bytes("noteA"); }, 2s)) << "not saved when it lost the activation";
   secondStart();
   expectActive("shown but not active, then a second start");
   Type(L"B");
   EXPECT_TRUE(WaitUntil([&] { return first.MemoText() == "noteAB"; }, 2s)) << first.MemoText();
-  EXPECT_EQ(box.Note(), Bytes("note"));
+  EXPECT_EQ(box.Note(), Bytes("noteA"));
 
   // Shown and active: hidden with the save, as a click on the icon.
   secondStart();

@@ -215,20 +215,19 @@ TEST(NoteFile, SameSizeRewriteInTheSecondOfTheSaveOnAWholeSecondFileSystem) {
       // Another second: put the editor's text back (a change the save finds quietly) and retry.
       WriteBytes(disk.NotePath(), "abcde");
       p.ExpectNoErrorBox(0ms);
+      ShowWindowByClick(p);
     }
-    ShowWindowByClick(p);
   }
   ASSERT_TRUE(sameTimes) << "the rewrite never landed in the second of the save";
-  p.TrayClick();
+  // Exit from the hidden window: its save meets the rewrite (a show would bring it up).
+  ChooseExit(p);
   const auto notice = p.WaitErrorBox();
-  ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
   const auto kept = KeptCopies(disk.Dir());
   ASSERT_EQ(kept.size(), 1u) << "the rewrite was written over";
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes("ABCDE"));
   EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << Narrow(notice.value_or(L"no notice"));
-  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcde"));
-  ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
+  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcde"));
 }
 
 // ---------------------------------------------------------------- 2. huge files

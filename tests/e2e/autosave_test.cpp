@@ -260,13 +260,7 @@ TEST_P(ChangedWhileHidden, IsWhatTheNextShowBringsUpAndTheNextHideSaves_XInput) 
   const std::string loaded = "written elsewhere\r\nsecond line";
   EXPECT_EQ(p.MemoText(), loaded) << "the show brought up the stale text";
   p.ExpectNoErrorBox();
-  if (c.show == Refresh::RestoreItem) {
-    // The tray menu hands the foreground back to the icon's window once its item has run.
-    EXPECT_TRUE(Shown(p));
-    EXPECT_EQ(ActiveFocus(p, p.Control(ctl::NoteEdit)), p.Control(ctl::NoteEdit));
-  } else {
-    ExpectUpWithFocusInTheNote(p);
-  }
+  ExpectUpWithFocusInTheNote(p);
   const int end = static_cast<int>(loaded.size());
   EXPECT_EQ(SelectionOf(p.Control(ctl::NoteEdit)), std::make_pair(end, end)) << "the caret is not at the end";
   EXPECT_FALSE(CanUndo(p.Control(ctl::NoteEdit))) << "the undo brings back the stale text";

@@ -226,7 +226,8 @@ std::optional<std::wstring> KeptNameLater(const std::wstring& kept, int seconds)
          two(st.wHour) + m[7].str() + two(st.wMinute) + m[9].str() + two(st.wSecond) + L"-external.txt";
 }
 
-TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone) {
+// XInput: the window must keep the activation, which would bring the change up when it comes back.
+TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput) {
   Sandbox box;
   box.WriteNote("mine");
   Program p = Program::Start(box);

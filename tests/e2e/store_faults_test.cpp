@@ -155,8 +155,9 @@ void PrintTo(const HiddenChange& c, std::ostream* os) { *os << c.name; }
 class ChangeWithTheOldTime : public ::testing::TestWithParam<HiddenChange> {};
 
 // A tool that restores the modified time after a same-size rewrite leaves size and last-write
-// time as they were; the change time and the file index still give it away.
-TEST_P(ChangeWithTheOldTime, IsKeptBeforeTheSave) {
+// time as they were; the change time and the file index still give it away. (XInput: the window
+// must keep the activation, which would bring the rewrite up when it comes back.)
+TEST_P(ChangeWithTheOldTime, IsKeptBeforeTheSave_XInput) {
   Sandbox box;
   box.WriteNote("loaded at start");
   Program p = Program::Start(box);

@@ -179,6 +179,9 @@ void NoteWindow::LoadNote() {
       // The open failed (a system error): every show tries again. A note too big stays as it is.
       loadPending_ = e.code() != 0;
       throw;
+    } catch (...) {
+      keepOnSave_ = true;
+      throw;
     }
     if (note.cutAtNul) keepOnSave_ = true;
     if (!fits([&] { return TakeLoaded(note); })) {

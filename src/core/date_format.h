@@ -1,5 +1,6 @@
 #pragma once
-// Date-and-time picture formatting with the user's regional settings.
+// Date-and-time picture formatting with the user's regional settings. Every text here is UTF-8,
+// so a locale's pictures and names print whatever characters they hold.
 #include <array>
 #include <string>
 #include <string_view>
@@ -18,8 +19,8 @@ struct Moment {
 };
 
 struct FormatSettings {
-  char dateSeparator = '/';
-  char timeSeparator = ':';
+  std::string dateSeparator = "/";  // one character
+  std::string timeSeparator = ":";
   std::string shortDatePicture = "m/d/yy";
   std::string longTimePicture = "h:mm:ss AMPM";
   std::string timeAmString = "am";

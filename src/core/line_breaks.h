@@ -1,19 +1,36 @@
 #pragma once
 // Line-break normalisation of a loaded note: every lone LF or lone CR becomes CR LF.
-#include <array>
 #include <string>
 #include <string_view>
 
 namespace pinslate {
 
-// Which bytes start a two-byte character in the system's ANSI code page.
-using LeadByteTable = std::array<bool, 256>;
+// Appends decoded characters to a note one at a time, so that a decoder can normalise in the
+// same pass: LF not preceded by CR -> CR LF; CR not followed by LF -> CR LF; CR LF kept.
+class LineBreakWriter {
+ public:
+  explicit LineBreakWriter(std::u16string& out) : out_(out) {}
+  void Put(char16_t c) {
+    if (c == u'\n') {
+      // After a CR the pair is written already.
+      if (!afterCr_) out_ += u"\r\n";
+    } else if (c == u'\r') {
+      // The LF comes now; an LF that follows in the text is this pair's own.
+      out_ += u"\r\n";
+      afterCr_ = true;
+      return;
+    } else {
+      out_ += c;
+    }
+    afterCr_ = false;
+  }
 
-// A table with no lead bytes (single-byte code pages).
-LeadByteTable NoLeadBytes();
+ private:
+  std::u16string& out_;
+  bool afterCr_ = false;
+};
 
-// One pass: LF not preceded by CR -> CR LF; CR not followed by LF -> CR LF; CR LF kept.
-// The byte after a lead byte is copied unchanged and never taken for a line break.
-std::string NormaliseLineBreaks(std::string_view text, const LeadByteTable& leadBytes);
+// The same in a pass of its own, for text decoded elsewhere.
+std::u16string NormaliseLineBreaks(std::u16string_view text);
 
 }  // namespace pinslate

@@ -49,9 +49,8 @@ void NoteWindow::Create(const std::function<void(HWND)>& windowMade) {
   infoView_.Attach(controls_.Get(contract::kInfoViewId));
   versionLabel_ = controls_.Get(contract::kVersionLabelId);
   okButton_ = controls_.Get(contract::kOkButtonId);
-  ::SetWindowTextA(infoView_.Handle(), InformationText());
+  ::SetWindowTextW(infoView_.Handle(), Widen(InformationText()).c_str());
   tabOrder_ = {noteEdit_.Handle(), infoView_.Handle()};
-  leadBytes_ = SystemLeadBytes();
 
   CreateActions();
   CreateComponents();
@@ -99,7 +98,10 @@ void NoteWindow::CreateActions() {
                  .OnUpdate = [editor] { auto* e = editor(); return e && e->HasSelection(); }};
   pasteAction_ = {.caption = "&Paste", .shortCut = kCtrl | 'V',
                   .OnExecute = [editor] { if (auto* e = editor()) e->Paste(); },
-                  .OnUpdate = [editor] { return editor() && ::IsClipboardFormatAvailable(CF_TEXT); }};
+                  .OnUpdate = [editor] {
+                    return editor() && (::IsClipboardFormatAvailable(CF_UNICODETEXT) ||
+                                        ::IsClipboardFormatAvailable(CF_TEXT));
+                  }};
   selectAllAction_ = {.caption = "Select &All",
                       .OnExecute = [editor] { if (auto* e = editor()) e->SelectAll(); },
                       .OnUpdate = [editor] { auto* e = editor(); return e && e->TextLength() > 0; }};
@@ -165,7 +167,7 @@ void NoteWindow::LoadNote() {
       throw Error(Widen(texts::kCapacityError));
     };
     try {
-      note = fits([&] { return ReadNoteFile(name, leadBytes_); });
+      note = fits([&] { return ReadNoteFile(name); });
     } catch (...) {
       keepOnSave_ = true;
       throw;
@@ -178,13 +180,17 @@ void NoteWindow::LoadNote() {
       noteEdit_.EmptyUndo();
       NoteChanged();
     }
-    if (note.cutAtNul) keepOnSave_ = true;
+    encoding_ = note.encoding;
+    if (note.cutAtNul || note.invalid) keepOnSave_ = true;
     disk_ = note.disk;
     int end = noteEdit_.TextLength();
     noteEdit_.Select(end, end);
     // What the editor holds is what the file holds.
     unsaved_ = false;
-    if (note.cutAtNul) Application::Instance().ShowError(FormatMessageText(Widen(texts::kNulInNote), name));
+    if (note.cutAtNul || note.invalid) {
+      const char* why = note.cutAtNul ? texts::kNulInNote : texts::kInvalidInNote;
+      Application::Instance().ShowError(FormatMessageText(Widen(why), name));
+    }
     return;
   }
   noteEdit_.Select(0, 0);
@@ -197,14 +203,15 @@ void NoteWindow::SaveBeforeCrash() { SaveNote(false); }
 void NoteWindow::SaveNote(bool tellUser) {
   // Through a symbolic link the save goes to the link's target, so that the link stays.
   const std::wstring name = SaveTargetOf(NoteFileName());
-  const std::string text = noteEdit_.Text();
+  NoteEncoding encoding = encoding_;
+  const std::string text = EncodeNote(noteEdit_.Text(), encoding);
   std::wstring notice;
   if (keepOnSave_ && NoteFileExists(name)) {
     notice = FormatMessageText(Widen(texts::kKeptAside), KeepAside(name, NoteBasePath, NoteExtension));
   } else if (auto other = ChangedElsewhere(name, disk_, text)) {
     // Another program wrote the note file since this run last read or wrote it: its version is
     // kept under a time-stamped name before the editor's text replaces it.
-    std::wstring stem = NoteBasePath + FromAnsi(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) +
+    std::wstring stem = NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) +
                         contract::kExternalSuffix;
     std::wstring kept =
         other->unread ? MoveAside(name, stem, NoteExtension) : WriteNew(stem, NoteExtension, other->bytes);
@@ -224,6 +231,12 @@ void NoteWindow::SaveNote(bool tellUser) {
     throw;
   }
   unsaved_ = false;
+  if (encoding != encoding_) {
+    // Said once: the file is UTF-8 from now on, and the next start loads it as such.
+    encoding_ = encoding;
+    if (!notice.empty()) notice += L"\n\n";
+    notice += FormatMessageText(Widen(texts::kNowUtf8), name);
+  }
   tell();
 }
 
@@ -279,7 +292,7 @@ void NoteWindow::HideToTray() {
 
 void NoteWindow::InsertStamp() {
   ShowNoteView();
-  noteEdit_.ReplaceSelectionNoUndo(StampText(Now(), CurrentFormatSettings()));
+  noteEdit_.ReplaceSelectionNoUndo(Utf8ToUtf16(StampText(Now(), CurrentFormatSettings())));
   FocusControl(noteEdit_.Handle());
 }
 
@@ -303,8 +316,10 @@ void NoteWindow::ClearNote() {
 
 void NoteWindow::BackupAndClear() {
   // Separators of the regional settings must not turn into folders or streams of the name.
-  std::wstring stem = NoteBasePath + FromAnsi(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings())));
-  WriteNew(stem, NoteExtension, noteEdit_.Text());
+  std::wstring stem = NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings())));
+  // In the encoding the note's own save would take; the note itself is not switched by it.
+  NoteEncoding encoding = encoding_;
+  WriteNew(stem, NoteExtension, EncodeNote(noteEdit_.Text(), encoding));
   ClearNote();
 }
 

@@ -219,6 +219,18 @@ std::string LongTimePicture(const LocaleItems& items) {
 
 }  // namespace
 
+bool ParseLocaleNumber(std::string_view text, int& out) {
+  constexpr int kLargest = 1000000;
+  if (text.empty()) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value < kLargest ? value * 10 + (c - '0') : kLargest;
+  }
+  out = value;
+  return true;
+}
+
 FormatSettings DefaultFormatSettings() { return BuildFormatSettings(LocaleItems{}); }
 
 FormatSettings BuildFormatSettings(const LocaleItems& items) {

@@ -56,6 +56,11 @@ struct LocaleItems {
   std::array<std::string, 7> longDayNames;
 };
 
+// A number item of the locale (a flag such as LOCALE_ITIME): digits only, else unavailable. A
+// long run of digits stops growing at a bound instead of overflowing; it still counts as
+// non-zero.
+bool ParseLocaleNumber(std::string_view text, int& out);
+
 // The settings when no locale item is available at all.
 FormatSettings DefaultFormatSettings();
 

@@ -182,6 +182,27 @@ TEST(FormatSettings, SeparatorsMustBeOneCharacter) {
   }
 }
 
+TEST(FormatSettings, LocaleNumbers) {
+  struct Case {
+    const char* text;
+    bool available;
+    int value;
+  };
+  const Case cases[] = {
+      {"0", true, 0},          {"1", true, 1},         {"007", true, 7},
+      {"", false, -1},         {"1a", false, -1},      {"-1", false, -1},
+      {" 1", false, -1},       {"\xD9\xA1", false, -1},  // Arabic-Indic one: not an ASCII digit
+      // Far beyond int: stays at a bound, still non-zero, and never overflows.
+      {"99999999999999999999999999", true, 1000000},
+      {"00000000000000000000000001", true, 1},
+  };
+  for (const Case& c : cases) {
+    int value = -1;
+    EXPECT_EQ(ParseLocaleNumber(c.text, value), c.available) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
 TEST(FormatSettings, LongTimePictureFromClockItems) {
   struct Case {
     bool hasClock;

@@ -4,9 +4,9 @@ namespace pinslate {
 
 std::u16string NormaliseLineBreaks(std::u16string_view text) {
   std::u16string out;
-  out.reserve(text.size() + text.size() / 8);
-  LineBreakWriter writer(out);
+  LineBreakWriter writer(out, text.size());
   for (char16_t c : text) writer.Put(c);
+  writer.Finish();
   return out;
 }
 

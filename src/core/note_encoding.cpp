@@ -17,13 +17,6 @@ unsigned Byte(std::string_view bytes, std::size_t i) { return static_cast<unsign
 bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// Room for the text and a few lone line breaks that grow into pairs.
-std::u16string Reserved(std::size_t units) {
-  std::u16string out;
-  out.reserve(units + units / 16 + 16);
-  return out;
-}
-
 // Decodes one UTF-8 sequence at i (not ASCII); 0 when the bytes there are not a valid one.
 // Overlong forms, surrogates and values above U+10FFFF are not valid.
 std::size_t Utf8Sequence(std::string_view bytes, std::size_t i, char32_t& cp) {
@@ -97,8 +90,7 @@ std::string_view ByteOrderMark(NoteEncoding encoding) {
 
 DecodedNote DecodeUtf8(std::string_view bytes) {
   DecodedNote note;
-  note.text = Reserved(bytes.size());
-  LineBreakWriter out(note.text);
+  LineBreakWriter out(note.text, bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
     const unsigned b = Byte(bytes, i);
@@ -121,35 +113,35 @@ DecodedNote DecodeUtf8(std::string_view bytes) {
       ++i;
     }
   }
+  out.Finish();
   return note;
 }
 
 DecodedNote DecodeUtf16(std::string_view bytes, bool bigEndian) {
   DecodedNote note;
   const std::size_t units = bytes.size() / 2;
-  note.text = Reserved(units);
-  LineBreakWriter out(note.text);
+  LineBreakWriter out(note.text, units + 1);
   const std::size_t hi = bigEndian ? 0 : 1;
   for (std::size_t u = 0; u < units; ++u) {
     const auto c = static_cast<char16_t>((Byte(bytes, 2 * u + hi) << 8) | Byte(bytes, 2 * u + (1 - hi)));
     if (c == 0) {
       note.cutAtNul = true;
-      return note;
+      break;
     }
     // Unpaired surrogates are kept: the editor holds them, and they are saved back as they came.
     out.Put(c);
   }
-  if (bytes.size() % 2 != 0) {
+  if (!note.cutAtNul && bytes.size() % 2 != 0) {
     out.Put(kReplacement);
     note.invalid = true;
   }
+  out.Finish();
   return note;
 }
 
 DecodedNote DecodeSingleByte(std::string_view bytes, const SingleByteCodePage& codePage) {
   DecodedNote note;
-  note.text = Reserved(bytes.size());
-  LineBreakWriter out(note.text);
+  LineBreakWriter out(note.text, bytes.size());
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     if (b == 0) {
@@ -159,7 +151,25 @@ DecodedNote DecodeSingleByte(std::string_view bytes, const SingleByteCodePage& c
     if (!codePage.valid[b]) note.invalid = true;
     out.Put(codePage.chars[b]);
   }
+  out.Finish();
   return note;
+}
+
+SingleByteEncoder::SingleByteEncoder(const SingleByteCodePage& codePage) : byteOf_(0x10000, 0) {
+  for (std::size_t b = 0; b < 256; ++b) {
+    if (codePage.valid[b]) byteOf_[codePage.chars[b]] = static_cast<std::uint16_t>(b + 1);
+  }
+}
+
+std::optional<std::string> SingleByteEncoder::Encode(std::u16string_view text) const {
+  std::string out(text.size(), '\0');
+  char* p = out.data();
+  for (char16_t c : text) {
+    const std::uint16_t b = byteOf_[c];
+    if (b == 0) return std::nullopt;
+    *p++ = static_cast<char>(b - 1);
+  }
+  return out;
 }
 
 DecodedNote FinishDecoded(std::u16string_view text, bool invalid) {

@@ -2,8 +2,11 @@
 // The note file's encodings: which one a file is in, decoding with line-break normalisation in
 // the same pass, and encoding back. The note's text is UTF-16, as the editor holds it.
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pinslate {
 
@@ -30,6 +33,19 @@ struct DecodedNote {
 struct SingleByteCodePage {
   std::array<char16_t, 256> chars{};
   std::array<bool, 256> valid{};
+};
+
+// The way back through a single-byte code page, without best-fit substitution: a character is
+// written as the valid byte that decodes to it, and a character that no valid byte decodes to
+// does not fit.
+class SingleByteEncoder {
+ public:
+  explicit SingleByteEncoder(const SingleByteCodePage& codePage);
+  // Nothing when a character does not fit.
+  std::optional<std::string> Encode(std::u16string_view text) const;
+
+ private:
+  std::vector<std::uint16_t> byteOf_;  // per UTF-16 unit: the byte + 1, or 0 for none
 };
 
 // Each decodes the bytes after the mark, normalises the line breaks and stops at a NUL.

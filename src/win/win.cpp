@@ -91,6 +91,12 @@ DecodedNote AnsiCodePage::Decode(std::string_view bytes) const {
 }
 
 std::optional<std::string> AnsiCodePage::Encode(std::u16string_view text) const {
+  if (!multiByte_) {
+    // The same check as below, made once per character of the code page: the system's slow path
+    // for WC_NO_BEST_FIT_CHARS takes ten times as long as a table.
+    static const SingleByteEncoder encoder(table_);
+    return encoder.Encode(text);
+  }
   bool fits = false;
   std::string bytes = FromUtf16(codePage_, text, true, fits);
   if (!fits && !text.empty()) return std::nullopt;

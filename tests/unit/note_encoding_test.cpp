@@ -85,6 +85,12 @@ TEST(NoteEncoding, Utf16DecodesUnitsInEitherOrder) {
   }
 }
 
+std::u16string HundredBreaks() {
+  std::u16string text;
+  for (int i = 0; i < 100; ++i) text += u"\r\n";
+  return text;
+}
+
 TEST(NoteEncoding, SingleByteCodePageByTable) {
   SingleByteCodePage cp;
   for (int b = 0; b < 256; ++b) {
@@ -97,10 +103,29 @@ TEST(NoteEncoding, SingleByteCodePageByTable) {
   const DecodeCase cases[] = {
       {"text", "a\x80\xFF", u"a\u20AC\u00FF"},
       {"line breaks", "\r\n\n\r", u"\r\n\r\n\r\n"},
+      {"many lone line breaks grow the room", std::string(100, '\n'), HundredBreaks()},
       {"NUL ends the text", "a\0\x81"s, u"a", true},
       {"byte that does not come back", "a\x81", u"a\uFFFD", false, true},
   };
   for (const DecodeCase& c : cases) Expect(c, DecodeSingleByte(c.bytes, cp));
+}
+
+TEST(NoteEncoding, SingleByteCodePageBackWithoutBestFit) {
+  SingleByteCodePage cp;
+  for (int b = 0; b < 256; ++b) {
+    cp.chars[b] = static_cast<char16_t>(b);
+    cp.valid[b] = true;
+  }
+  cp.chars[0x80] = 0x20AC;
+  cp.chars[0x81] = 0xFFFD;  // not valid: U+FFFD must not come back as 81
+  cp.valid[0x81] = false;
+  const SingleByteEncoder encoder(cp);
+  EXPECT_EQ(encoder.Encode(u"a\u20AC\u00FF\r\n"), std::optional<std::string>("a\x80\xFF\r\n"));
+  EXPECT_EQ(encoder.Encode(u""), std::optional<std::string>(""));
+  EXPECT_EQ(encoder.Encode(u"a\u0080"), std::nullopt) << "80 stands for the euro sign, not for U+0080";
+  EXPECT_EQ(encoder.Encode(u"\uFFFD"), std::nullopt);
+  EXPECT_EQ(encoder.Encode(u"x\u2265"), std::nullopt);
+  EXPECT_EQ(encoder.Encode(u"\U0001F600"), std::nullopt);
 }
 
 TEST(NoteEncoding, TextDecodedElsewhereIsFinishedTheSameWay) {

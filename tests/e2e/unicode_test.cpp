@@ -4,6 +4,7 @@
 // them), so that the program's ANSI code page is 932.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,46 @@ TEST(UnicodeInputXInput, BestFitIsNoFit) {
   EXPECT_TRUE(p.WaitErrorBox().has_value()) << "no notice";
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
   EXPECT_TRUE(box.Note() == Bytes(kUtf8Mark + "x\xE2\x89\xA5"));
+  ChooseExit(p);
+  EXPECT_EQ(p.WaitExit(), 0u);
+}
+
+// The user's short date picture, for one test: set for the programs started meanwhile, put back
+// afterwards.
+class ShortDatePicture {
+ public:
+  explicit ShortDatePicture(const wchar_t* picture) {
+    wchar_t old[128] = {};
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, old, 128);
+    old_ = old;
+    EXPECT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, picture)) << GetLastError();
+  }
+  ~ShortDatePicture() { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, old_.c_str()); }
+  ShortDatePicture(const ShortDatePicture&) = delete;
+  ShortDatePicture& operator=(const ShortDatePicture&) = delete;
+
+ private:
+  std::wstring old_;
+};
+
+// A Japanese date picture under a Western code page: the stamp prints its characters, and the
+// note that holds them is saved as UTF-8.
+TEST(UnicodeInputXInput, StampWithCharactersBeyondTheCodePage) {
+  ShortDatePicture picture(L"yyyy\u5E74M\u6708d\u65E5");
+  Sandbox box;
+  Program p = Program::Start(box);
+  ASSERT_NO_FATAL_FAILURE(ShowForTyping(p));
+  PressKey('T', kAlt);
+  HWND edit = p.Control(ctl::NoteEdit);
+  const std::wregex stamp(L"\\[\\d{4}\u5E74\\d{1,2}\u6708\\d{1,2}\u65E5( [^\\]]+)?\\]");
+  ASSERT_TRUE(WaitUntil([&] { return std::regex_match(WideTextOf(edit), stamp); }, 3s))
+      << Narrow(WideTextOf(edit));
+  EXPECT_EQ(FocusOf(p.Main()), edit);
+  const std::wstring stamped = WideTextOf(edit);
+  p.TrayClick();
+  EXPECT_TRUE(p.WaitErrorBox().has_value()) << "no notice";
+  ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
+  EXPECT_TRUE(box.Note() == Bytes(kUtf8Mark + Narrow(stamped)));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
 }

@@ -204,7 +204,7 @@ void NoteWindow::SaveNote(bool tellUser) {
   // Through a symbolic link the save goes to the link's target, so that the link stays.
   const std::wstring name = SaveTargetOf(NoteFileName());
   NoteEncoding encoding = encoding_;
-  const std::string text = EncodeNote(noteEdit_.Text(), encoding);
+  const std::string text = noteEdit_.WithText([&](std::u16string_view t) { return EncodeNote(t, encoding); });
   std::wstring notice;
   if (keepOnSave_ && NoteFileExists(name)) {
     notice = FormatMessageText(Widen(texts::kKeptAside), KeepAside(name, NoteBasePath, NoteExtension));
@@ -319,7 +319,8 @@ void NoteWindow::BackupAndClear() {
   std::wstring stem = NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings())));
   // In the encoding the note's own save would take; the note itself is not switched by it.
   NoteEncoding encoding = encoding_;
-  WriteNew(stem, NoteExtension, EncodeNote(noteEdit_.Text(), encoding));
+  WriteNew(stem, NoteExtension,
+           noteEdit_.WithText([&](std::u16string_view t) { return EncodeNote(t, encoding); }));
   ClearNote();
 }
 

@@ -3,6 +3,7 @@
 // bevel, a label.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "ui/window.h"
 
@@ -26,6 +27,23 @@ class Memo : public Window {
   void Attach(HWND hwnd) { Subclass(hwnd); }
 
   std::u16string Text() const;
+  // Hands the text to `use` where the edit field keeps it, without a copy (a 10 MB note would
+  // be 20 MB to copy on every save). `use` must not send the edit field any message.
+  template <typename F>
+  auto WithText(F&& use) const {
+    const auto length = static_cast<std::size_t>(TextLength());
+    auto buffer = reinterpret_cast<HLOCAL>(::SendMessageW(Handle(), EM_GETHANDLE, 0, 0));
+    const auto* text = buffer ? static_cast<const char16_t*>(::LocalLock(buffer)) : nullptr;
+    if (!text) {
+      const std::u16string copy = Text();
+      return use(std::u16string_view(copy));
+    }
+    struct Unlock {
+      HLOCAL buffer;
+      ~Unlock() { ::LocalUnlock(buffer); }
+    } unlock{buffer};
+    return use(std::u16string_view(text, length));
+  }
   // False when the edit field refuses the text (its capacity is exceeded).
   bool SetText(const std::u16string& text, bool raiseChange = true);
   void Clear();

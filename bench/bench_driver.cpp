@@ -95,7 +95,7 @@ void Starts(const Setup& s, const std::string* note, Pair& times, Memory* pinMem
     double tp = TimedStart(pin, Quoted(s.pinslateExe), L"PinslateTray");
     if (run > 0) times.pinslate.push_back(tp);
     if (run > 0 && pinMem) Sample(pin.Handle(), *pinMem);
-    if (note) CheckLoaded(pin, note->size());
+    if (note) CheckLoaded(pin, note->size() - (note->rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0));
     if (!pin.CloseVia(pin.Find(L"TForm1"))) Fail("Pinslate did not end on WM_CLOSE");
 
     Process fl;
@@ -280,6 +280,12 @@ int Table(const Setup& s) {
   Pair notepad;
   notepad.pinslate = big.pinslate;
   NotepadOpens(s, bigNote, notepad.floor, std::min(s.runs, 3));
+  // The same text as UTF-8 with the byte-order mark, which both read as Unicode.
+  const std::string bigUtf8 = "\xEF\xBB\xBF" + bigNote;
+  Pair utf8Start, notepadUtf8;
+  Starts(s, &bigUtf8, utf8Start, nullptr, nullptr);
+  notepadUtf8.pinslate = utf8Start.pinslate;
+  NotepadOpens(s, bigUtf8, notepadUtf8.floor, std::min(s.runs, 3));
 
   Header(s.runs);
   Row("cold start to icon present and idle", cold, 1.10);
@@ -291,10 +297,12 @@ int Table(const Setup& s) {
   MemoryRow("memory after start: private bytes", pinMem.privateKiB, floorMem.privateKiB);
   MemoryRow("memory after start: working set", pinMem.workingSetKiB, floorMem.workingSetKiB);
   Row("open a 10 MB file (floor: notepad)", notepad, 0);
+  Row("open it as UTF-8 (floor: notepad)", notepadUtf8, 0);
   std::printf("\nchanged elsewhere: until the note file is replaced, after reading the other version and keeping it"
               " beside the note; the floor's column is its plain hide with save\n");
   std::printf("memory: the ratio column is Pinslate's median minus the floor's, in KiB\n");
   std::printf("notepad: %zu runs after one warm-up; Pinslate's column is its 10 MB start\n", notepad.floor.size());
+  std::printf("UTF-8: the same note with the byte-order mark; Pinslate's column is its start with it\n");
   return 0;
 }
 

@@ -57,9 +57,8 @@ void NoteWindow::Create(const std::function<void(HWND)>& windowMade) {
   infoView_.Attach(controls_.Get(contract::kInfoViewId));
   versionLabel_ = controls_.Get(contract::kVersionLabelId);
   okButton_ = controls_.Get(contract::kOkButtonId);
-  ::SetWindowTextA(infoView_.Handle(), InformationText());
+  ::SetWindowTextW(infoView_.Handle(), Widen(InformationText()).c_str());
   tabOrder_ = {noteEdit_.Handle(), infoView_.Handle()};
-  leadBytes_ = SystemLeadBytes();
 
   CreateActions();
   CreateComponents();
@@ -107,7 +106,10 @@ void NoteWindow::CreateActions() {
                  .OnUpdate = [editor] { auto* e = editor(); return e && e->HasSelection(); }};
   pasteAction_ = {.caption = "&Paste", .shortCut = kCtrl | 'V',
                   .OnExecute = [editor] { if (auto* e = editor()) e->Paste(); },
-                  .OnUpdate = [editor] { return editor() && ::IsClipboardFormatAvailable(CF_TEXT); }};
+                  .OnUpdate = [editor] {
+                    return editor() && (::IsClipboardFormatAvailable(CF_UNICODETEXT) ||
+                                        ::IsClipboardFormatAvailable(CF_TEXT));
+                  }};
   selectAllAction_ = {.caption = "Select &All",
                       .OnExecute = [editor] { if (auto* e = editor()) e->SelectAll(); },
                       .OnUpdate = [editor] { auto* e = editor(); return e && e->TextLength() > 0; }};
@@ -173,7 +175,7 @@ void NoteWindow::LoadNote() {
       throw Error(Widen(texts::kCapacityError));
     };
     try {
-      note = fits([&] { return ReadNoteFile(name, leadBytes_); });
+      note = fits([&] { return ReadNoteFile(name); });
     } catch (const Error& e) {
       keepOnSave_ = true;
       // The open failed (a system error): every show tries again. A note too big stays as it is.
@@ -183,7 +185,7 @@ void NoteWindow::LoadNote() {
       keepOnSave_ = true;
       throw;
     }
-    if (note.cutAtNul) keepOnSave_ = true;
+    if (note.cutAtNul || note.invalid) keepOnSave_ = true;
     if (!fits([&] { return TakeLoaded(note); })) {
       keepOnSave_ = true;
       refused_ = note.disk;
@@ -200,13 +202,17 @@ bool NoteWindow::TakeLoaded(const LoadedNote& note) {
     noteEdit_.EmptyUndo();
     NoteChanged();
   }
+  encoding_ = note.encoding;
   disk_ = note.disk;
   int end = noteEdit_.TextLength();
   noteEdit_.Select(end, end);
   // What the editor holds is what the file holds.
   unsaved_ = false;
   StopPause();
-  if (note.cutAtNul) Application::Instance().ShowError(FormatMessageText(Widen(texts::kNulInNote), NoteFileName()));
+  if (note.cutAtNul || note.invalid) {
+    const char* why = note.cutAtNul ? texts::kNulInNote : texts::kInvalidInNote;
+    Application::Instance().ShowError(FormatMessageText(Widen(why), NoteFileName()));
+  }
   return true;
 }
 
@@ -221,8 +227,8 @@ void NoteWindow::CatchUpWithDisk() {
   LoadedNote note;
   bool whole = false;
   try {
-    note = ReadNoteFile(name, leadBytes_);
-    whole = !note.cutAtNul && TakeLoaded(note);
+    note = ReadNoteFile(name);
+    whole = !note.cutAtNul && !note.invalid && TakeLoaded(note);
   } catch (const Error& e) {
     // Held open by the program that writes it (a system error): the next show or activation
     // tries again.
@@ -286,14 +292,15 @@ void NoteWindow::SaveNote(bool tellUser) {
     bool value;
     ~Restore() { flag = value; }
   } restore{saving_, wasSaving};
-  const std::string text = noteEdit_.Text();
+  NoteEncoding encoding = encoding_;
+  const std::string text = noteEdit_.WithText([&](std::u16string_view t) { return EncodeNote(t, encoding); });
   std::wstring notice;
   if (keepOnSave_ && NoteFileExists(name)) {
     notice = FormatMessageText(Widen(texts::kKeptAside), KeepAside(name, NoteBasePath, NoteExtension));
   } else if (auto other = ChangedElsewhere(name, disk_, text)) {
     // Another program wrote the note file since this run last read or wrote it: its version is
     // kept under a time-stamped name before the editor's text replaces it.
-    std::wstring stem = NoteBasePath + FromAnsi(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) +
+    std::wstring stem = NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) +
                         contract::kExternalSuffix;
     std::wstring kept =
         other->unread ? MoveAside(name, stem, NoteExtension) : WriteNew(stem, NoteExtension, other->bytes);
@@ -321,6 +328,12 @@ void NoteWindow::SaveNote(bool tellUser) {
   unsaved_ = false;
   loadPending_ = false;
   StopPause();
+  if (encoding != encoding_) {
+    // Said once: the file is UTF-8 from now on, and the next start loads it as such.
+    encoding_ = encoding;
+    if (!notice.empty()) notice += L"\n\n";
+    notice += FormatMessageText(Widen(texts::kNowUtf8), name);
+  }
   tell();
 }
 
@@ -380,7 +393,7 @@ void NoteWindow::HideToTray() {
 
 void NoteWindow::InsertStamp() {
   ShowNoteView();
-  noteEdit_.ReplaceSelectionNoUndo(StampText(Now(), CurrentFormatSettings()));
+  noteEdit_.ReplaceSelectionNoUndo(Utf8ToUtf16(StampText(Now(), CurrentFormatSettings())));
   FocusControl(noteEdit_.Handle());
 }
 
@@ -404,8 +417,11 @@ void NoteWindow::ClearNote() {
 
 void NoteWindow::BackupAndClear() {
   // Separators of the regional settings must not turn into folders or streams of the name.
-  std::wstring stem = NoteBasePath + FromAnsi(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings())));
-  WriteNew(stem, NoteExtension, noteEdit_.Text());
+  std::wstring stem = NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings())));
+  // In the encoding the note's own save would take; the note itself is not switched by it.
+  NoteEncoding encoding = encoding_;
+  WriteNew(stem, NoteExtension,
+           noteEdit_.WithText([&](std::u16string_view t) { return EncodeNote(t, encoding); }));
   ClearNote();
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/line_breaks.h"
+#include "core/note_encoding.h"
 #include "store/note_file.h"
 #include "tray/tray_icon.h"
 #include "ui/actions.h"
@@ -115,7 +115,9 @@ class NoteWindow : public Form {
   Action hideAction_, toggleAction_, exitAction_;
   PopupMenu noteMenu_, trayMenu_, okMenu_;
 
-  LeadByteTable leadBytes_{};
+  // The encoding the note file is saved in: the one it was loaded in, ANSI without a file, and
+  // UTF-8 from the first save of an ANSI note that the code page cannot hold.
+  NoteEncoding encoding_ = NoteEncoding::Ansi;
   // The note file on disk could not be loaded whole: keep its bytes before replacing it.
   bool keepOnSave_ = false;
   // The note file as this run last read, wrote or kept it.

@@ -3,14 +3,15 @@
 #include <cctype>
 #include <vector>
 
+#include "core/note_encoding.h"
+
 namespace pinslate {
 
 namespace {
 
-// Month names are note text, so they are bytes of the ANSI code page (Windows-1252 here).
-const std::array<std::string, 12> kShortMonths = {"Jan", "Feb", "M\xE4r", "Apr", "Mai", "Jun",
+const std::array<std::string, 12> kShortMonths = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun",
                                                   "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-const std::array<std::string, 12> kLongMonths = {"Januar", "Februar", "M\xE4rz",     "April",
+const std::array<std::string, 12> kLongMonths = {"Januar", "Februar", "M\xC3\xA4rz", "April",
                                                  "Mai",    "Juni",    "Juli",        "August",
                                                  "September", "Oktober", "November", "Dezember"};
 const std::array<std::string, 7> kShortDays = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
@@ -192,8 +193,8 @@ class Formatter {
   std::string out_;
 };
 
-char SingleCharacter(bool available, const std::string& text, char fallback) {
-  return available && text.size() == 1 ? text[0] : fallback;
+std::string SingleCharacter(bool available, const std::string& text, const char* fallback) {
+  return available && Utf8Length(text) == 1 ? text : fallback;
 }
 
 template <std::size_t N>
@@ -218,12 +219,24 @@ std::string LongTimePicture(const LocaleItems& items) {
 
 }  // namespace
 
+bool ParseLocaleNumber(std::string_view text, int& out) {
+  constexpr int kLargest = 1000000;
+  if (text.empty()) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value < kLargest ? value * 10 + (c - '0') : kLargest;
+  }
+  out = value;
+  return true;
+}
+
 FormatSettings DefaultFormatSettings() { return BuildFormatSettings(LocaleItems{}); }
 
 FormatSettings BuildFormatSettings(const LocaleItems& items) {
   FormatSettings s;
-  s.dateSeparator = SingleCharacter(items.hasDateSeparator, items.dateSeparator, '/');
-  s.timeSeparator = SingleCharacter(items.hasTimeSeparator, items.timeSeparator, ':');
+  s.dateSeparator = SingleCharacter(items.hasDateSeparator, items.dateSeparator, "/");
+  s.timeSeparator = SingleCharacter(items.hasTimeSeparator, items.timeSeparator, ":");
   s.shortDatePicture = items.hasShortDate ? items.shortDate : "m/d/yy";
   s.longTimePicture = LongTimePicture(items);
   s.timeAmString = items.hasAm ? items.am : "am";

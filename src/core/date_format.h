@@ -1,5 +1,6 @@
 #pragma once
-// Date-and-time picture formatting with the user's regional settings.
+// Date-and-time picture formatting with the user's regional settings. Every text here is UTF-8,
+// so a locale's pictures and names print whatever characters they hold.
 #include <array>
 #include <string>
 #include <string_view>
@@ -18,8 +19,8 @@ struct Moment {
 };
 
 struct FormatSettings {
-  char dateSeparator = '/';
-  char timeSeparator = ':';
+  std::string dateSeparator = "/";  // one character
+  std::string timeSeparator = ":";
   std::string shortDatePicture = "m/d/yy";
   std::string longTimePicture = "h:mm:ss AMPM";
   std::string timeAmString = "am";
@@ -54,6 +55,11 @@ struct LocaleItems {
   std::array<std::string, 7> shortDayNames;
   std::array<std::string, 7> longDayNames;
 };
+
+// A number item of the locale (a flag such as LOCALE_ITIME): digits only, else unavailable. A
+// long run of digits stops growing at a bound instead of overflowing; it still counts as
+// non-zero.
+bool ParseLocaleNumber(std::string_view text, int& out);
 
 // The settings when no locale item is available at all.
 FormatSettings DefaultFormatSettings();

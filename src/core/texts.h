@@ -9,8 +9,14 @@ inline constexpr char kCapacityError[] = "Text \xC3\xBC" "berschreitet Memo-Kapa
 inline constexpr char kCreateError[] = "Datei %s kann nicht erstellt werden";
 inline constexpr char kWriteError[] = "Stream-Write-Fehler";
 inline constexpr char kNulInNote[] =
-    "The note file %s holds a NUL byte, so only the text before it was loaded. The whole file "
+    "The note file %s holds a NUL character, so only the text before it was loaded. The whole file "
     "will be kept beside it before the note is next saved";
+inline constexpr char kInvalidInNote[] =
+    "The note file %s holds bytes that are not valid text in its encoding, so it was not loaded "
+    "exactly as stored. The whole file will be kept beside it before the note is next saved";
+inline constexpr char kNowUtf8[] =
+    "The note now holds characters that the system's ANSI code page cannot store, so from now on "
+    "it is stored as UTF-8 (with a byte-order mark) in %s. Nothing of it was lost.";
 inline constexpr char kKeptAside[] =
     "The earlier content of the note file, which could not be loaded whole, was kept as %s.";
 inline constexpr char kKeptExternal[] =

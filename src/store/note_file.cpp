@@ -233,15 +233,22 @@ std::wstring NoteFileIn(const std::wstring& folder) {
 
 bool NoteFileExists(const std::wstring& path) { return StampOf(path).exists; }
 
-LoadedNote ReadNoteFile(const std::wstring& path, const LeadByteTable& leadBytes) {
+LoadedNote ReadNoteFile(const std::wstring& path) {
   RawFile raw = ReadWhole(path);
   LoadedNote note;
   note.disk = raw.disk;
-  if (auto nul = raw.bytes.find('\0'); nul != std::string::npos) {
-    raw.bytes.resize(nul);
-    note.cutAtNul = true;
+  note.encoding = DetectEncoding(raw.bytes);
+  const std::string_view body = std::string_view(raw.bytes).substr(ByteOrderMark(note.encoding).size());
+  DecodedNote decoded;
+  switch (note.encoding) {
+    case NoteEncoding::Ansi: decoded = AnsiCodePage::System().Decode(body); break;
+    case NoteEncoding::Utf8: decoded = DecodeUtf8(body); break;
+    case NoteEncoding::Utf16Le: decoded = DecodeUtf16(body, false); break;
+    case NoteEncoding::Utf16Be: decoded = DecodeUtf16(body, true); break;
   }
-  note.text = NormaliseLineBreaks(raw.bytes, leadBytes);
+  note.text = std::move(decoded.text);
+  note.cutAtNul = decoded.cutAtNul;
+  note.invalid = decoded.invalid;
   return note;
 }
 
@@ -268,6 +275,19 @@ std::wstring SaveTargetOf(const std::wstring& path) {
   }
   // The same file under the name it was asked by keeps that spelling.
   return EqualNoCase(final, path) ? path : final;
+}
+
+std::string EncodeNote(std::u16string_view text, NoteEncoding& encoding) {
+  switch (encoding) {
+    case NoteEncoding::Ansi:
+      if (auto bytes = AnsiCodePage::System().Encode(text)) return std::move(*bytes);
+      encoding = NoteEncoding::Utf8;
+      return EncodeUtf8(text);
+    case NoteEncoding::Utf8: return EncodeUtf8(text);
+    case NoteEncoding::Utf16Le: return EncodeUtf16(text, false);
+    case NoteEncoding::Utf16Be: return EncodeUtf16(text, true);
+  }
+  return {};
 }
 
 std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const DiskVersion& known,
@@ -359,15 +379,6 @@ void RemoveSaveLeftovers(const std::wstring& notePath) {
   if (target == notePath || EqualNoCase(FolderOf(target), FolderOf(notePath))) return;
   const std::wstring targetName = NameOf(target);
   RemoveTemporaries(FolderOf(target), [&](std::wstring_view owner) { return owner == targetName; });
-}
-
-LeadByteTable SystemLeadBytes() {
-  LeadByteTable table = NoLeadBytes();
-  CPINFO info{};
-  if (!::GetCPInfo(CP_ACP, &info)) return table;
-  for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i]; i += 2)
-    for (int b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b) table[static_cast<size_t>(b)] = true;
-  return table;
 }
 
 }  // namespace pinslate

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/line_breaks.h"
+#include "core/note_encoding.h"
 
 namespace pinslate {
 
@@ -29,9 +29,11 @@ struct DiskVersion {
 };
 
 struct LoadedNote {
-  std::string text;        // normalised; up to the first NUL byte
-  bool cutAtNul = false;   // the file held a NUL byte, so the text is not the whole file
-  DiskVersion disk;        // the file as read, before normalisation
+  std::u16string text;     // decoded and normalised; up to the first NUL character
+  NoteEncoding encoding = NoteEncoding::Ansi;  // as the file's first bytes announce it
+  bool cutAtNul = false;   // the file held a NUL character, so the text is not the whole file
+  bool invalid = false;    // bytes not valid in the file's encoding: not the whole file either
+  DiskVersion disk;        // the file as read, before decoding
 };
 
 // Bytes another program put into the note file since `known`, which the next save would lose.
@@ -58,9 +60,14 @@ std::wstring NoteFileIn(const std::wstring& folder);
 // True when a file (not a folder) of that name exists.
 bool NoteFileExists(const std::wstring& path);
 
-// Reads the whole file (others may read it meanwhile, not write) and normalises its line
+// Reads the whole file (others may read it meanwhile, not write), decodes it in the encoding
+// its byte-order mark announces (the ANSI code page without one) and normalises its line
 // breaks. Throws the open error.
-LoadedNote ReadNoteFile(const std::wstring& path, const LeadByteTable& leadBytes);
+LoadedNote ReadNoteFile(const std::wstring& path);
+
+// The note's bytes in `encoding`. An ANSI note holding a character that the code page cannot
+// store exactly is encoded as UTF-8 with the mark instead, and `encoding` says so.
+std::string EncodeNote(std::u16string_view text, NoteEncoding& encoding);
 
 // Replaces `path` with exactly `bytes`; on any failure the old file stays as it was and no
 // temporary file is left. The file keeps its attributes (hidden, system, ...). Returns the file
@@ -99,8 +106,5 @@ std::wstring MoveAside(const std::wstring& path, const std::wstring& stem, const
 // symbolic-linked note file): this program's temporary files, nothing else. Quiet: a leftover
 // that cannot go now is tried again at the next start.
 void RemoveSaveLeftovers(const std::wstring& notePath);
-
-// Lead bytes of the system's ANSI code page.
-LeadByteTable SystemLeadBytes();
 
 }  // namespace pinslate

@@ -3,26 +3,27 @@
 
 namespace pinslate {
 
-HWND CreateAnsiControl(const char* className, const char* text, DWORD style, DWORD exStyle, const Bounds& b,
-                       HWND parent, int id) {
-  HWND h = ::CreateWindowExA(exStyle, className, text, style, b.left, b.top, b.width, b.height, parent,
+HWND CreateControl(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, const Bounds& b,
+                   HWND parent, int id) {
+  HWND h = ::CreateWindowExW(exStyle, className, text, style, b.left, b.top, b.width, b.height, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
   if (!h) throw Error(L"CreateWindowEx failed for a control");
   return h;
 }
 
-std::string Memo::Text() const {
-  int n = ::GetWindowTextLengthA(Handle());
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  int got = static_cast<int>(::SendMessageA(Handle(), WM_GETTEXT, static_cast<WPARAM>(n + 1),
+std::u16string Memo::Text() const {
+  int n = ::GetWindowTextLengthW(Handle());
+  std::u16string text(static_cast<size_t>(n), u'\0');
+  // The buffer holds the text and its terminating NUL.
+  int got = static_cast<int>(::SendMessageW(Handle(), WM_GETTEXT, static_cast<WPARAM>(n + 1),
                                             reinterpret_cast<LPARAM>(text.data())));
   text.resize(static_cast<size_t>(got < 0 ? 0 : got));
   return text;
 }
 
-bool Memo::SetText(const std::string& text, bool raiseChange) {
+bool Memo::SetText(const std::u16string& text, bool raiseChange) {
   ++quiet_;
-  LRESULT ok = ::SendMessageA(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  LRESULT ok = ::SendMessageW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(AsWide(text)));
   --quiet_;
   if (!ok) return false;
   if (raiseChange && OnChange) OnChange();
@@ -30,36 +31,36 @@ bool Memo::SetText(const std::string& text, bool raiseChange) {
 }
 
 void Memo::Clear() {
-  SetText(std::string(), false);
+  SetText(std::u16string(), false);
   EmptyUndo();
   if (OnChange) OnChange();
 }
 
-int Memo::TextLength() const { return ::GetWindowTextLengthA(Handle()); }
+int Memo::TextLength() const { return ::GetWindowTextLengthW(Handle()); }
 
 bool Memo::HasSelection() const {
   DWORD start = 0, end = 0;
-  ::SendMessageA(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   return end > start;
 }
 
-void Memo::Select(int start, int end) { ::SendMessageA(Handle(), EM_SETSEL, start, end); }
+void Memo::Select(int start, int end) { ::SendMessageW(Handle(), EM_SETSEL, start, end); }
 
-void Memo::ReplaceSelectionNoUndo(const std::string& text) {
+void Memo::ReplaceSelectionNoUndo(const std::u16string& text) {
   ++quiet_;
-  ::SendMessageA(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  ::SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(AsWide(text)));
   // The replacement is not undoable: nothing of it may come back with Undo.
   EmptyUndo();
   --quiet_;
   if (OnChange) OnChange();
 }
 
-bool Memo::CanUndo() const { return ::SendMessageA(Handle(), EM_CANUNDO, 0, 0) != 0; }
-void Memo::Undo() { ::SendMessageA(Handle(), EM_UNDO, 0, 0); }
-void Memo::EmptyUndo() { ::SendMessageA(Handle(), EM_EMPTYUNDOBUFFER, 0, 0); }
-void Memo::Cut() { ::SendMessageA(Handle(), WM_CUT, 0, 0); }
-void Memo::Copy() { ::SendMessageA(Handle(), WM_COPY, 0, 0); }
-void Memo::Paste() { ::SendMessageA(Handle(), WM_PASTE, 0, 0); }
+bool Memo::CanUndo() const { return ::SendMessageW(Handle(), EM_CANUNDO, 0, 0) != 0; }
+void Memo::Undo() { ::SendMessageW(Handle(), EM_UNDO, 0, 0); }
+void Memo::EmptyUndo() { ::SendMessageW(Handle(), EM_EMPTYUNDOBUFFER, 0, 0); }
+void Memo::Cut() { ::SendMessageW(Handle(), WM_CUT, 0, 0); }
+void Memo::Copy() { ::SendMessageW(Handle(), WM_COPY, 0, 0); }
+void Memo::Paste() { ::SendMessageW(Handle(), WM_PASTE, 0, 0); }
 void Memo::SelectAll() { Select(0, -1); }
 bool Memo::Visible() const { return (::GetWindowLongW(Handle(), GWL_STYLE) & WS_VISIBLE) != 0; }
 void Memo::SetVisible(bool visible) { ::ShowWindow(Handle(), visible ? SW_SHOWNA : SW_HIDE); }

@@ -47,9 +47,9 @@ HWND DesignedControls::Create(const ControlDesign& c, HWND parent) {
     case Kind::Memo: {
       DWORD style = WS_CHILD | visible | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
                     ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP | (c.readOnly ? ES_READONLY : 0);
-      HWND h = CreateAnsiControl("EDIT", "", style, 0, b, parent, id);
+      HWND h = CreateControl(L"EDIT", L"", style, 0, b, parent, id);
       // No limit of our own: the edit field's maximum applies.
-      ::SendMessageA(h, EM_SETLIMITTEXT, 0, 0);
+      ::SendMessageW(h, EM_SETLIMITTEXT, 0, 0);
       return h;
     }
     case Kind::Panel: {

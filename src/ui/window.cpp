@@ -15,7 +15,7 @@ void Window::DestroyHandle() {
   if (!hwnd_) return;
   HWND h = hwnd_;
   if (oldProc_) {
-    ::SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc_));
+    ::SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc_));
     ::RemovePropW(h, kObjectProp);
   } else {
     ::SetWindowLongPtrW(h, GWLP_USERDATA, 0);
@@ -43,17 +43,17 @@ void Window::CreateOwnClass(const wchar_t* className, const wchar_t* title, DWOR
   if (!hwnd_) throw Error(L"CreateWindowEx failed for " + std::wstring(className));
 }
 
-void Window::SubclassAnsi(HWND hwnd) {
+void Window::Subclass(HWND hwnd) {
   hwnd_ = hwnd;
   ::SetPropW(hwnd, kObjectProp, this);
   oldProc_ = reinterpret_cast<WNDPROC>(
-      ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Window::SubclassProc)));
+      ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Window::SubclassProc)));
 }
 
 LRESULT Window::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) { return Default(msg, wp, lp); }
 
 LRESULT Window::Default(UINT msg, WPARAM wp, LPARAM lp) {
-  if (oldProc_) return ::CallWindowProcA(oldProc_, hwnd_, msg, wp, lp);
+  if (oldProc_) return ::CallWindowProcW(oldProc_, hwnd_, msg, wp, lp);
   return ::DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
@@ -76,7 +76,7 @@ LRESULT CALLBACK Window::OwnClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 LRESULT CALLBACK Window::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* self = static_cast<Window*>(::GetPropW(hwnd, kObjectProp));
-  if (!self) return ::DefWindowProcA(hwnd, msg, wp, lp);
+  if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
   return self->Dispatch(msg, wp, lp);
 }
 

@@ -22,9 +22,9 @@ class Window {
   // Registers `className` once (with the program's main icon) and creates a window of it.
   void CreateOwnClass(const wchar_t* className, const wchar_t* title, DWORD style, DWORD exStyle, int x, int y,
                       int width, int height, HWND parent, HMENU id = nullptr);
-  // Takes over the messages of an existing ANSI window (a system control); unknown messages
-  // go on to its own procedure.
-  void SubclassAnsi(HWND hwnd);
+  // Takes over the messages of an existing window (a system control) in the wide form, so that
+  // characters reach it as UTF-16; unknown messages go on to its own procedure.
+  void Subclass(HWND hwnd);
   void DestroyHandle();
 
   virtual LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);

@@ -1,27 +1,25 @@
 #include "win/regional_settings.h"
 
+#include <iterator>
+
 #include "win/win.h"
 
 namespace pinslate {
 
 namespace {
+// Through the wide API, so that a picture or name with characters outside the ANSI code page
+// comes through whole; the formatter works on UTF-8.
 bool ReadItem(LCTYPE item, std::string& out) {
-  char buf[256];
-  int n = ::GetLocaleInfoA(LOCALE_USER_DEFAULT, item, buf, sizeof(buf));
+  wchar_t buf[256];
+  int n = ::GetLocaleInfoW(LOCALE_USER_DEFAULT, item, buf, static_cast<int>(std::size(buf)));
   if (n <= 0) return false;
-  out.assign(buf, static_cast<size_t>(n - 1));
+  out = ToUtf8(std::wstring_view(buf, static_cast<size_t>(n - 1)));
   return true;
 }
 
 bool ReadNumber(LCTYPE item, int& out) {
   std::string text;
-  if (!ReadItem(item, text) || text.empty()) return false;
-  out = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    out = out * 10 + (c - '0');
-  }
-  return true;
+  return ReadItem(item, text) && ParseLocaleNumber(text, out);
 }
 
 template <size_t N>

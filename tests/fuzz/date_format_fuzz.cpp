@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/date_format.h"
+#include "core/note_encoding.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string out = pinslate::FormatDateTime(picture, moment, settings);
   if (NothingToInterpret(picture) && out != picture) std::abort();
 
-  if (pinslate::BackupSuffix(moment, settings).size() != 20) std::abort();
+  // Twenty characters; a separator outside ASCII takes more than one byte.
+  if (pinslate::Utf8Length(pinslate::BackupSuffix(moment, settings)) != 20) std::abort();
   const std::string stamp = pinslate::StampText(moment, settings);
   if (stamp.size() < 2 || stamp.front() != '[' || stamp.back() != ']') std::abort();
   return 0;

@@ -1,5 +1,5 @@
-// Normalised text holds line breaks only as CR LF pairs (outside lead-byte pairs), keeps every
-// other byte in order, and is left as it is by a second pass.
+// Normalised text holds line breaks only as CR LF pairs, keeps every other character in order,
+// and is left as it is by a second pass.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,26 +8,14 @@
 
 namespace {
 
-using pinslate::LeadByteTable;
-
-// The first 16 bytes choose lead bytes among 0x80..0xFF, as real code pages have them.
-LeadByteTable TableFrom(const std::uint8_t* bits, std::size_t size) {
-  LeadByteTable table = pinslate::NoLeadBytes();
-  for (std::size_t b = 0; b < 128 && b / 8 < size; ++b) table[0x80 + b] = (bits[b / 8] >> (b % 8)) & 1;
-  return table;
-}
-
-// The bytes that are not line breaks, walking the text as the code page reads it.
-std::string WithoutBreaks(std::string_view text, const LeadByteTable& leads, bool requireCrLf) {
-  std::string kept;
+// The characters that are not line breaks.
+std::u16string WithoutBreaks(std::u16string_view text, bool requireCrLf) {
+  std::u16string kept;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (leads[byte] && i + 1 < text.size()) {
-      kept += text.substr(i, 2);
-      ++i;
-    } else if (text[i] == '\r' || text[i] == '\n') {
-      if (requireCrLf && (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n')) std::abort();
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    if (text[i] == u'\r' || text[i] == u'\n') {
+      const bool pair = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+      if (requireCrLf && !pair) std::abort();
+      if (pair) ++i;
     } else {
       kept += text[i];
     }
@@ -38,12 +26,16 @@ std::string WithoutBreaks(std::string_view text, const LeadByteTable& leads, boo
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::size_t tableBytes = size < 16 ? size : 16;
-  const LeadByteTable leads = TableFrom(data, tableBytes);
-  const std::string_view text(reinterpret_cast<const char*>(data) + tableBytes, size - tableBytes);
-
-  const std::string out = pinslate::NormaliseLineBreaks(text, leads);
-  if (WithoutBreaks(out, leads, true) != WithoutBreaks(text, leads, false)) std::abort();
-  if (pinslate::NormaliseLineBreaks(out, leads) != out) std::abort();
+  // Each byte is a character, so that line breaks are frequent; every second one takes a high
+  // byte from the next.
+  std::u16string text;
+  for (std::size_t i = 0; i < size; ++i) {
+    char16_t c = data[i];
+    if ((i & 1) && i + 1 < size && data[i] > 0x7F) c = static_cast<char16_t>(c | (data[++i] << 8));
+    text += c;
+  }
+  const std::u16string out = pinslate::NormaliseLineBreaks(text);
+  if (WithoutBreaks(out, true) != WithoutBreaks(text, false)) std::abort();
+  if (pinslate::NormaliseLineBreaks(out) != out) std::abort();
   return 0;
 }

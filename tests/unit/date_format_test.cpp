@@ -103,6 +103,9 @@ TEST(FormatDateTime, Table) {
       {"quote of the other kind inside", Text::Picture, German(), kEvening, "'say \"d\"'", "say \"d\""},
       {"unterminated quote runs to the end", Text::Picture, German(), kEvening, "d 'mm yy", "5 mm yy"},
       {"other characters copied", Text::Picture, German(), kEvening, "[d] #x-q@", "[5] #x-q@"},
+      {"characters outside ASCII copied", Text::Stamp,
+       WithShortDate(German(), "yyyy\xE5\xB9\xB4" "M\xE6\x9C\x88" "d\xE6\x97\xA5"), kEvening, "",
+       "[2024\xE5\xB9\xB4" "3\xE6\x9C\x88" "5\xE6\x97\xA5 21:07:02]"},
       {"upper and lower case alike", Text::Picture, German(), kEvening, "DD.Mm.YyYy HH:NN:SS", "05.03.2024 21:07:02"},
       {"single letters do not pad", Text::Picture, German(), At(9, 7, 2, 0), "d/m h:n:s", "5.3 9:7:2"},
       // Minutes after an hour field.
@@ -111,7 +114,7 @@ TEST(FormatDateTime, Table) {
       {"m after h across quoted text", Text::Picture, German(), kEvening, "hh'h'mm", "21h07"},
       {"mm without hour is the month", Text::Picture, German(), kEvening, "mm", "03"},
       {"mm after another field is the month", Text::Picture, German(), kEvening, "hh:nn mm", "21:07 03"},
-      {"mmm after h is still a name", Text::Picture, German(), kEvening, "h mmm", "21 M\xE4r"},
+      {"mmm after h is still a name", Text::Picture, German(), kEvening, "h mmm", "21 M\xC3\xA4r"},
       // 12-hour rule.
       {"no designator: 24-hour", Text::Picture, American(), kEvening, "h", "21"},
       {"designator after the hour", Text::Picture, American(), kEvening, "h ampm", "9 PM"},
@@ -122,9 +125,9 @@ TEST(FormatDateTime, Table) {
       {"default designators", Text::Picture, DefaultFormatSettings(), At(13, 0, 0, 0), "h ampm", "1 pm"},
       // Names.
       {"day and month names", Text::Picture, DefaultFormatSettings(), kEvening, "ddd dddd mmm mmmm",
-       "Di Dienstag M\xE4r M\xE4rz"},
+       "Di Dienstag M\xC3\xA4r M\xC3\xA4rz"},
       {"longer runs give full names", Text::Picture, DefaultFormatSettings(), kEvening, "dddddd mmmmm",
-       "Dienstag M\xE4rz"},
+       "Dienstag M\xC3\xA4rz"},
       {"sunday is day 0", Text::Picture, DefaultFormatSettings(), Moment{2024, 12, 1, 0, 0, 0, 0, 0}, "ddd mmmm",
        "So Dezember"},
       // 'c' with the default settings, and within the short date picture.
@@ -137,15 +140,15 @@ TEST(FormatDateTime, Table) {
 
 TEST(FormatSettings, Defaults) {
   const FormatSettings s = DefaultFormatSettings();
-  EXPECT_EQ(s.dateSeparator, '/');
-  EXPECT_EQ(s.timeSeparator, ':');
+  EXPECT_EQ(s.dateSeparator, "/");
+  EXPECT_EQ(s.timeSeparator, ":");
   EXPECT_EQ(s.shortDatePicture, "m/d/yy");
   EXPECT_EQ(s.longTimePicture, "h:mm:ss AMPM");
   EXPECT_EQ(s.timeAmString, "am");
   EXPECT_EQ(s.timePmString, "pm");
-  const std::array<std::string, 12> shortMonths = {"Jan", "Feb", "M\xE4r", "Apr", "Mai", "Jun",
+  const std::array<std::string, 12> shortMonths = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun",
                                                    "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-  const std::array<std::string, 12> longMonths = {"Januar", "Februar", "M\xE4rz", "April", "Mai", "Juni", "Juli",
+  const std::array<std::string, 12> longMonths = {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli",
                                                   "August", "September", "Oktober", "November", "Dezember"};
   const std::array<std::string, 7> shortDays = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
   const std::array<std::string, 7> longDays = {"Sonntag", "Montag", "Dienstag", "Mittwoch",
@@ -160,12 +163,14 @@ TEST(FormatSettings, SeparatorsMustBeOneCharacter) {
   struct Case {
     bool available;
     std::string text;
-    char expectedDate;
-    char expectedTime;
+    const char* expectedDate;
+    const char* expectedTime;
   };
   const Case cases[] = {
-      {true, ".", '.', '.'}, {true, "-", '-', '-'}, {true, "", '/', ':'},
-      {true, ". ", '/', ':'}, {true, "::", '/', ':'}, {false, ".", '/', ':'},
+      {true, ".", ".", "."}, {true, "-", "-", "-"}, {true, "", "/", ":"},
+      {true, ". ", "/", ":"}, {true, "::", "/", ":"}, {false, ".", "/", ":"},
+      // One character outside ASCII is one character, though it takes several bytes.
+      {true, "\xE3\x83\xBB", "\xE3\x83\xBB", "\xE3\x83\xBB"}, {true, "\xE3\x83\xBB.", "/", ":"},
   };
   for (const Case& c : cases) {
     LocaleItems items;
@@ -174,6 +179,27 @@ TEST(FormatSettings, SeparatorsMustBeOneCharacter) {
     const FormatSettings s = BuildFormatSettings(items);
     EXPECT_EQ(s.dateSeparator, c.expectedDate) << '"' << c.text << '"';
     EXPECT_EQ(s.timeSeparator, c.expectedTime) << '"' << c.text << '"';
+  }
+}
+
+TEST(FormatSettings, LocaleNumbers) {
+  struct Case {
+    const char* text;
+    bool available;
+    int value;
+  };
+  const Case cases[] = {
+      {"0", true, 0},          {"1", true, 1},         {"007", true, 7},
+      {"", false, -1},         {"1a", false, -1},      {"-1", false, -1},
+      {" 1", false, -1},       {"\xD9\xA1", false, -1},  // Arabic-Indic one: not an ASCII digit
+      // Far beyond int: stays at a bound, still non-zero, and never overflows.
+      {"99999999999999999999999999", true, 1000000},
+      {"00000000000000000000000001", true, 1},
+  };
+  for (const Case& c : cases) {
+    int value = -1;
+    EXPECT_EQ(ParseLocaleNumber(c.text, value), c.available) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
   }
 }
 

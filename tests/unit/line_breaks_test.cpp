@@ -7,58 +7,33 @@ using namespace std::string_literals;
 namespace pinslate {
 namespace {
 
-// Lead bytes of a double-byte code page shaped like code page 932.
-LeadByteTable ShiftJisLike() {
-  LeadByteTable table = NoLeadBytes();
-  for (int b = 0x81; b <= 0x9F; ++b) table[static_cast<std::size_t>(b)] = true;
-  for (int b = 0xE0; b <= 0xFC; ++b) table[static_cast<std::size_t>(b)] = true;
-  return table;
-}
-
-struct Case {
-  std::string input;
-  std::string expected;
-};
-
-void ExpectAll(const std::vector<Case>& cases, const LeadByteTable& leads) {
+TEST(NormaliseLineBreaks, LoneBreaksBecomePairs) {
+  struct Case {
+    std::u16string input;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u"", u""},
+      {u"abc", u"abc"},
+      {u"a\nb", u"a\r\nb"},
+      {u"a\rb", u"a\r\nb"},
+      {u"a\r\nb", u"a\r\nb"},
+      {u"a\r\r\nb", u"a\r\n\r\nb"},
+      {u"a\n\rb", u"a\r\n\r\nb"},
+      {u"\n\n", u"\r\n\r\n"},
+      {u"\r\r", u"\r\n\r\n"},
+      {u"\r", u"\r\n"},
+      {u"\n", u"\r\n"},
+      {u"a\r\n", u"a\r\n"},
+      {u"a\r", u"a\r\n"},
+      {u"a\0\nb"s, u"a\0\r\nb"s},
+      // Characters that hold 0x0A or 0x0D in one of their bytes are no line breaks.
+      {u"\u0A0D\u0D0A\n", u"\u0A0D\u0D0A\r\n"},
+      {u"\u2028\x85", u"\u2028\x85"},
+  };
   for (const Case& c : cases) {
-    EXPECT_EQ(NormaliseLineBreaks(c.input, leads), c.expected) << testing::PrintToString(c.input);
+    EXPECT_EQ(NormaliseLineBreaks(c.input), c.expected) << testing::PrintToString(c.input);
   }
-}
-
-TEST(NormaliseLineBreaks, SingleByteCodePage) {
-  ExpectAll({
-                {"", ""},
-                {"abc", "abc"},
-                {"a\nb", "a\r\nb"},
-                {"a\rb", "a\r\nb"},
-                {"a\r\nb", "a\r\nb"},
-                {"a\r\r\nb", "a\r\n\r\nb"},
-                {"a\n\rb", "a\r\n\r\nb"},
-                {"\n\n", "\r\n\r\n"},
-                {"\r\r", "\r\n\r\n"},
-                {"\r", "\r\n"},
-                {"\n", "\r\n"},
-                {"a\r\n", "a\r\n"},
-                {"a\r", "a\r\n"},
-                {"a\0\nb"s, "a\0\r\nb"s},
-                {"\x82\nx", "\x82\r\nx"},  // no lead bytes here
-            },
-            NoLeadBytes());
-}
-
-TEST(NormaliseLineBreaks, TrailByteIsNeverALineBreak) {
-  ExpectAll({
-                {"\x82\nx", "\x82\nx"},
-                {"\x82\rx", "\x82\rx"},
-                {"\x82\r\n", "\x82\r\r\n"},  // the LF after the pair stands alone
-                {"\x82\x82\n", "\x82\x82\r\n"},  // pairs are taken two bytes at a time
-                {"\n\x82\n", "\r\n\x82\n"},
-                {"a\x82", "a\x82"},  // lead byte at the very end
-                {"\x82", "\x82"},
-                {"\x7F\n\xA0\r", "\x7F\r\n\xA0\r\n"},  // bytes that are no lead bytes
-            },
-            ShiftJisLike());
 }
 
 }  // namespace

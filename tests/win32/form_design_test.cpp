@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/note_encoding.h"
 #include "win/module_path.h"
 #include "app/note_window.h"
 #include "placement/placement_memory.h"
@@ -613,7 +614,7 @@ TEST_P(EditActionsXInput, EnabledStatesFollowFocusSelectionTextAndClipboard) {
   const ActionCase& c = GetParam();
   ShowWindowOnce();
   ::SetForegroundWindow(Form());
-  form_->NoteEdit().SetText(c.noteText, false);
+  form_->NoteEdit().SetText(Utf8ToUtf16(c.noteText), false);
   form_->NoteEdit().EmptyUndo();
   if (c.focus == Focus::InfoView) form_->ToggleInfoView();
   Pump();

@@ -41,8 +41,8 @@ TEST(RegionalSettings, UserLocaleGivesUsableSettings) {
   // The prefix's user locale (en-US unless LANG says otherwise) yields single-character
   // separators and a short date picture.
   FormatSettings s = BuildFormatSettings(ReadUserLocaleItems());
-  EXPECT_NE(s.dateSeparator, '\0');
-  EXPECT_NE(s.timeSeparator, '\0');
+  EXPECT_EQ(s.dateSeparator.size(), 1u);
+  EXPECT_EQ(s.timeSeparator.size(), 1u);
   EXPECT_FALSE(s.shortDatePicture.empty());
   EXPECT_EQ(BackupSuffix(Moment{2024, 3, 5, 2, 21, 7, 2, 480}, s).size(), 20u);
 }

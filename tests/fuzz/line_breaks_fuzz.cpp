@@ -1,26 +1,38 @@
-// Normalised text holds line breaks only as CR LF pairs, keeps every other character in order,
-// and is left as it is by a second pass.
+// Normalised text against a plain model: the text cut into lines at every line break (CR LF, a
+// lone CR, a lone LF), joined with CR LF. The number and the place of the breaks in the output
+// must match it, character for character, in a pass of its own and written one character at a
+// time as a decoder does.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/line_breaks.h"
 
 namespace {
 
-// The characters that are not line breaks.
-std::u16string WithoutBreaks(std::u16string_view text, bool requireCrLf) {
-  std::u16string kept;
+std::vector<std::u16string> Lines(std::u16string_view text) {
+  std::vector<std::u16string> lines(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      const bool pair = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
-      if (requireCrLf && !pair) std::abort();
-      if (pair) ++i;
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+      lines.emplace_back();
+      ++i;
+    } else if (text[i] == u'\r' || text[i] == u'\n') {
+      lines.emplace_back();
     } else {
-      kept += text[i];
+      lines.back() += text[i];
     }
   }
-  return kept;
+  return lines;
+}
+
+std::u16string Joined(const std::vector<std::u16string>& lines) {
+  std::u16string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += u"\r\n";
+    out += lines[i];
+  }
+  return out;
 }
 
 }  // namespace
@@ -34,8 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((i & 1) && i + 1 < size && data[i] > 0x7F) c = static_cast<char16_t>(c | (data[++i] << 8));
     text += c;
   }
-  const std::u16string out = pinslate::NormaliseLineBreaks(text);
-  if (WithoutBreaks(out, true) != WithoutBreaks(text, false)) std::abort();
-  if (pinslate::NormaliseLineBreaks(out) != out) std::abort();
+  const std::vector<std::u16string> lines = Lines(text);
+  const std::u16string expected = Joined(lines);
+
+  if (pinslate::NormaliseLineBreaks(text) != expected) std::abort();
+  std::u16string written;
+  {
+    pinslate::LineBreakWriter writer(written, size % 7);  // little room made: it must grow
+    for (char16_t c : text) writer.Put(c);
+    writer.Finish();
+  }
+  if (written != expected) std::abort();
+  // The output has exactly as many breaks as the input, so a second pass changes nothing.
+  if (Lines(expected).size() != lines.size()) std::abort();
+  if (pinslate::NormaliseLineBreaks(expected) != expected) std::abort();
   return 0;
 }

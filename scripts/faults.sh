@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The fault matrix: builds Pinslate, its end-to-end tests and the fault drivers, runs every case
 # under Wine in a fresh prefix of its own and prints one table: case, what was injected, what the
-# user saw, bytes lost. Exits non-zero when any case failed.
+# user saw and the bytes lost, both as the run measured them. Exits non-zero when any case failed.
 #   scripts/faults.sh [KILLS]     KILLS kills during saves in all (default 120)
 set -euo pipefail
 kills=${1:-120}
@@ -28,39 +28,110 @@ cat "$kill_out" >&2
 mapfile -t kill_rows < <(grep '^|' "$kill_out")
 seed_line=$(grep '^seed' "$kill_out" || true)
 
-# The other cases are end-to-end tests; each row names its tests by a gtest filter.
-# filter;case;injected;what the user saw (the tests assert it, and that the note file is intact)
+# The other cases are end-to-end tests; each row names its tests by a gtest filter. Every test
+# prints one "[ measured ]" line: the error box texts it read and the bytes it counted lost (see
+# tests/e2e/harness.h); the row's last two cells are made of those lines alone.
+# filter;case;injected
 cases=(
-  "NoteFileOnFullDisk.*;full disk during the note's save;a 64 KiB tmpfs as the program's folder;the write error in the error box, the old note file whole, no temporary file"
-  "Commands.FailingBackupLeavesTheNoteAndTheView;backup cannot be written;the backup write fails;the error box; note and view unchanged"
-  "ReadOnlyFolder.*;the program's folder made read-only;its tmpfs remounted read-only while the window shows;the create error naming the note file, the window and the text stay, the old note whole; the save works once the folder is writable"
-  "*CreateErrorTest*;read-only note file, a folder in its place, note held open at save;the obstacle before a save;the error box naming the note file; the window and the text stay; the save succeeds once the obstacle is gone"
-  "NoteFile.HeldOpenAtStart*;note file held open by another process;share mode 0 at start and at the save;the open error at start; the unloaded file kept aside before the next save"
-  "*ChangedElsewhere*:*NothingElsewhere*:NoteFile.*ChangesElsewhere*:*ChangeElsewhere*;note file changed by another program while Pinslate runs;written in place, replaced by a rename, created, deleted, rewritten with the same bytes, before a hide, Exit, a close request or a log-off, twice in one second, on a full disk, still held open;the other version kept under a time-stamped name and named in a box, then the window's text saved; no copy when nothing would be lost; on a full disk or while held open the error box and the other version left in place or, when its size alone proves the change, moved aside unread"
-  "Lifecycle.LogOff*:Lifecycle.CancelledSessionEnd*;log-off with unsaved edits, log-off cancelled;WM_QUERYENDSESSION and WM_ENDSESSION;the note saved before the answer; a refused save refuses the log-off; a cancelled end keeps running"
-  "Lifecycle.SecondStart*:Lifecycle.CopiesInDifferentFolders*;two starts on one note file, two copies in different folders;a second start;the first copy brought up; copies in two folders run side by side"
-  "*NulInNote*:*LoadAndSave*:NoteFile.SaveReplacesALongerFileCompletely:NoteFile.FolderOutsideTheAnsiCodePage*:BinaryNote.*;odd note files;NUL bytes, CR only or LF only, random bytes, a longer old file, a name outside the code page;the note loaded up to the NUL and the whole file kept; line breaks made CR LF; exact bytes saved"
-  "LargeNote.*;a 50 MB note;a note file of 50 MB at start;the whole note loaded, one typed byte added, saved back byte for byte"
-  "Placement.*:Placement/*;registry values;stored placement values of the wrong type, a negative version, other resolutions;the placement tests' expectations"
+  "NoteFileOnFullDisk.*;full disk during the note's save;a 1 MiB tmpfs as the program's folder, filled up"
+  "Commands.FailingBackupLeavesTheNoteAndTheView;backup cannot be written;Backup'n'Clear on a filled 1 MiB tmpfs"
+  "ReadOnlyFolder.*;the program's folder made read-only;its 2 MiB tmpfs remounted read-only while the window shows"
+  "*CreateErrorTest*;read-only note file, a folder in its place, note held open at save;the obstacle before a save, then taken away"
+  "NoteFile.HeldOpenAtStart*;note file held open by another process;share mode 0 at start and at the save"
+  "*ChangedElsewhere*:*NothingElsewhere*:NoteFile.*ChangesElsewhere*:*ChangeElsewhere*;note file changed by another program while Pinslate runs;written in place, replaced by a rename, created, deleted, rewritten with the same bytes, before a hide, Exit, a close request or a log-off, twice in one second, on a full disk, still held open, a size that alone proves the change"
+  "Lifecycle.LogOff*:Lifecycle.CancelledSessionEnd*;log-off with unsaved edits, log-off cancelled;WM_QUERYENDSESSION and WM_ENDSESSION"
+  "Lifecycle.SecondStart*:Lifecycle.CopiesInDifferentFolders*;two starts on one note file, two copies in different folders;a second start"
+  "*NulInNote*:*LoadAndSave*:NoteFile.SaveReplacesALongerFileCompletely:NoteFile.FolderOutsideTheAnsiCodePage*:BinaryNote.*;odd note files;NUL bytes, CR only or LF only, random bytes, a longer old file, a name outside the code page"
+  "LargeNote.*;a 50 MB note;a note file of 50 MB at start"
+  "Placement.*:Placement/*;registry values;stored placement values of the wrong type, a negative version, other resolutions"
 )
-e2e=build/faults/program/bin/pinslate_e2e.exe
-for c in "${cases[@]}"; do
-  IFS=';' read -r filter name injected saw <<<"$c"
-  log="$work/e2e-$(echo "$name" | tr -c 'A-Za-z0-9' '_' | cut -c1-40).log"
-  if wine "$e2e" --gtest_also_run_disabled_tests --gtest_filter="$filter" >"$log" 2>&1; then
-    n=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log")
-    if [ "${n:-0}" -eq 0 ]; then
-      # A renamed test must not quietly turn a row into one that checks nothing.
-      failed=1
-      rows+=("| $name | $injected | FAILED: no test matched $filter | not checked |")
-    else
-      rows+=("| $name | $injected | $saw ($n tests passed) | 0 |")
-    fi
+# The read-only cases once more as an unprivileged user, so that the system refuses the write
+# itself (as root Wine lets a write through a read-only file); mounting needs root, so the
+# read-only folder is skipped there and says so.
+nobody_cases=(
+  "*CreateErrorTest*ReadOnlyFile*:Lifecycle.LogOffWhoseSaveFails*:ReadOnlyFolder.*;read-only note file and folder, as user 65534;the read-only attribute, a read-only tmpfs, with the system's own refusal"
+)
+
+# The row's last two cells from a test log: how many tests passed and were skipped (and why),
+# each error box text with how many tests saw it (folders and times of day written as
+# placeholders), and the bytes lost the tests counted.
+measured_cells() {
+  local log=$1
+  local passed skipped failed why
+  passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log")
+  skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$log")
+  failed=$(grep -c '^\[  FAILED  \] [A-Za-z].*(' "$log" || true)
+  why=$(grep -A1 ': Skipped$' "$log" | grep -v -e ': Skipped$' -e '^--$' | sort -u | head -2 | paste -sd';' -)
+  local head="${passed:-0} passed"
+  [ "${skipped:-0}" -gt 0 ] && head="$head, ${skipped} SKIPPED (${why:-no reason given})"
+  [ "${failed:-0}" -gt 0 ] && head="$head, ${failed} FAILED"
+  local saw
+  saw=$(grep '^\[ measured \]' "$log" | sed 's/^[^|]*| saw: \(.*\) | lost: .*$/\1/' |
+          sed -E 's/" "/"\n"/g' |
+          sed -E 's/[A-Za-z]:\\([^\\" ]+\\)+/<folder>\\/g; s/Pinslate-[0-9][^a-z]*[0-9]-external/Pinslate-<time>-external/g' |
+          sort | uniq -c | sort -rn | sed -E 's/^ *([0-9]+) (.*)$/\2 (\1x)/' | paste -sd';' - | sed 's/;/; /g')
+  local lost counted uncounted
+  counted=$(grep -c '^\[ measured \].*| lost: [0-9]' "$log" || true)
+  uncounted=$(grep -c '^\[ measured \].*| lost: -' "$log" || true)
+  lost=$(grep '^\[ measured \].*| lost: [0-9]' "$log" | sed 's/.*| lost: //' | awk '{s+=$1} END {print s+0}')
+  local lostCell
+  if [ "${counted:-0}" -eq 0 ]; then
+    lostCell="not counted"
   else
-    failed=1
-    rows+=("| $name | $injected | FAILED: $(grep '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u | wc -l) tests, see $log | FAILED |")
+    lostCell="$lost ($counted tests counted"
+    [ "${uncounted:-0}" -gt 0 ] && lostCell="$lostCell, $uncounted counted nothing"
+    lostCell="$lostCell)"
   fi
-done
+  echo "$head: ${saw:-no test reported}|$lostCell"
+}
+
+# run_row PREFIX_COMMAND... -- filter;case;injected
+run_rows() {
+  local -n list=$1
+  shift
+  local c filter name injected log cells n
+  for c in "${list[@]}"; do
+    IFS=';' read -r filter name injected <<<"$c"
+    log="$work/e2e-$(echo "$name" | tr -c 'A-Za-z0-9' '_' | cut -c1-40).log"
+    if "$@" "$e2e" --gtest_also_run_disabled_tests --gtest_filter="$filter" >"$log" 2>&1; then
+      n=$(grep -c '^\[ RUN      \]' "$log" || true)
+      cells=$(measured_cells "$log")
+      if [ "${n:-0}" -eq 0 ]; then
+        # A renamed test must not quietly turn a row into one that checks nothing.
+        failed=1
+        rows+=("| $name | $injected | FAILED: no test matched $filter | not checked |")
+      else
+        rows+=("| $name | $injected | ${cells%%|*} | ${cells#*|} |")
+      fi
+    else
+      failed=1
+      cells=$(measured_cells "$log")
+      rows+=("| $name | $injected | FAILED (see $log): ${cells%%|*} | ${cells#*|} |")
+    fi
+  done
+}
+
+e2e=build/faults/program/bin/pinslate_e2e.exe
+run_rows cases wine
+
+nobody_home="$ROOT/build/faults-nobody"
+rm -rf "$nobody_home"
+mkdir -p "$nobody_home"
+chown 65534:65534 "$nobody_home"
+as_nobody() {
+  setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env HOME="$nobody_home" WINEPREFIX="$nobody_home/prefix" WINEDEBUG=-all DISPLAY="$DISPLAY" "$@"
+}
+if as_nobody wineboot -i >/dev/null 2>&1 &&
+   as_nobody wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 &&
+   as_nobody wineserver -p; then
+  run_rows nobody_cases as_nobody wine
+  as_nobody wineserver -k >/dev/null 2>&1 || true
+else
+  failed=1
+  IFS=';' read -r _ name injected <<<"${nobody_cases[0]}"
+  rows+=("| $name | $injected | FAILED: no Wine prefix for user 65534 | not checked |")
+fi
 
 echo
 echo "fault matrix, $(date -u +%F), $(wine --version); kill driver: $seed_line"

@@ -39,6 +39,7 @@ TEST(BinaryNote, RandomBytesSurviveALoadAndASave) {
   EXPECT_TRUE(box.Note() == note) << "the saved file differs from what was loaded";
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
+  ReportLost(box.Dir(), {note});
 }
 
 }  // namespace

@@ -302,6 +302,7 @@ TEST(Commands, FailingBackupLeavesTheNoteAndTheView) {
   EXPECT_EQ(p.ClickButton(ctl::Backup).outcome, Outcome::Handled);
   p.ExpectNoErrorBox();
   EXPECT_EQ(p.MemoText(), "");
+  ReportLost(disk.Dir(), {note});
 }
 
 // ---------------------------------------------------------------- edit commands

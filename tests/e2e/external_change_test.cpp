@@ -128,6 +128,7 @@ TEST_P(ChangedElsewhere, KeepsTheirsSavesTheEditorsTextTellsOnce_XInput) {
   std::vector<std::wstring> files{box.Name() + L".exe", L"Pinslate.txt", kept[0]};
   std::sort(files.begin(), files.end());
   EXPECT_EQ(box.Files(), files);
+  ReportLost(box.Dir(), {editor, theirs});
 }
 
 const Change kChanges[] = {
@@ -188,6 +189,7 @@ TEST_P(NothingElsewhere, SavesWithoutACopyOrAWord) {
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Files(), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt"}));
+  ReportLost(box.Dir(), {"loaded\r\nab"});
 }
 
 const Quiet kQuiet[] = {
@@ -266,6 +268,7 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput)
   EXPECT_EQ(box.Read(second[0]), Bytes("second change elsewhere"));
   EXPECT_TRUE(Names(notice, box.Path(second[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
   EXPECT_EQ(box.Note(), Bytes("mine"));
+  ReportLost(box.Dir(), {"mine", "first change elsewhere", "second change elsewhere"});
 }
 
 // ---------------------------------------------------------------- faults while keeping
@@ -321,6 +324,7 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(c.theirs));
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("mine"));
+  ReportLost(disk.Dir(), {"mine", theirs});
 }
 
 const FullDiskCase kFullDiskCases[] = {
@@ -363,6 +367,7 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(box.Read(kept[0]), Bytes(c.theirs));
   EXPECT_EQ(box.Note(), Bytes("mine"));
+  ReportLost(box.Dir(), {"mine", "theirs, being written"});
 }
 
 const HeldCase kHeldCases[] = {

@@ -652,6 +652,7 @@ std::optional<std::wstring> Program::WaitErrorBox(Ms timeout) {
   HWND box = nullptr;
   if (!WaitUntil([&] { return (box = ErrorBox()) != nullptr; }, timeout)) return std::nullopt;
   const std::wstring text = BoxText(box);
+  NoteSeen(text);
   EXPECT_EQ(BoxButtons(box), std::vector<std::wstring>{L"OK"}) << "error box buttons";
   HWND ok = GetDlgItem(box, IDOK);
   EXPECT_NE(ok, nullptr) << "error box without an OK button";
@@ -780,6 +781,76 @@ HWND TrayIconOf(const Program& p) {
   DeleteObject(opaque);
   EXPECT_NE(found, nullptr) << "no icon of this program in the notification area";
   return found;
+}
+
+// ---- what a fault case measured ----
+
+namespace {
+
+struct Measured {
+  std::vector<std::wstring> seen;
+  std::optional<unsigned long long> lost;
+};
+
+Measured& ThisTest() {
+  static Measured m;
+  return m;
+}
+
+// The longest beginning of `text` that `file` holds somewhere: whether a beginning is held only
+// gets harder with its length, so a binary search finds it.
+std::size_t LongestHeldBeginning(std::string_view file, std::string_view text) {
+  if (file.find(text) != std::string_view::npos) return text.size();
+  std::size_t held = 0, notHeld = text.size();
+  while (notHeld - held > 1) {
+    const std::size_t mid = held + (notHeld - held) / 2;
+    if (file.find(text.substr(0, mid)) != std::string_view::npos) held = mid;
+    else notHeld = mid;
+  }
+  return held;
+}
+
+class MeasureListener : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { ThisTest() = {}; }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    const Measured& m = ThisTest();
+    std::string line = std::string("[ measured ] ") + info.test_suite_name() + "." + info.name() + " | saw:";
+    if (m.seen.empty()) line += " no error box";
+    for (const auto& text : m.seen) line += " \"" + Narrow(text) + "\"";
+    line += " | lost: " + (m.lost ? std::to_string(*m.lost) : std::string("-"));
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+};
+
+const bool kMeasureListenerAdded = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new MeasureListener);
+  return true;
+}();
+
+}  // namespace
+
+void NoteSeen(std::wstring_view boxText) {
+  std::wstring text(boxText);
+  for (wchar_t& c : text) {
+    if (c == L'\r' || c == L'\n') c = L' ';
+  }
+  ThisTest().seen.push_back(std::move(text));
+}
+
+unsigned long long ReportLost(const std::wstring& dir, const std::vector<std::string>& mustSurvive) {
+  std::vector<std::string> files;
+  for (const auto& name : ListFolder(dir)) {
+    if (auto bytes = ReadBytes(dir + name)) files.push_back(std::move(*bytes));
+  }
+  unsigned long long lost = 0;
+  for (const auto& text : mustSurvive) {
+    std::size_t held = 0;
+    for (const auto& file : files) held = std::max(held, LongestHeldBeginning(file, text));
+    lost += text.size() - held;
+  }
+  ThisTest().lost = ThisTest().lost.value_or(0) + lost;
+  return lost;
 }
 
 }  // namespace pinslate::e2e

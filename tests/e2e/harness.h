@@ -191,6 +191,17 @@ void DragMouse(POINT from, POINT to);
 // face no other icon has (the program's next change of the note puts its own face back).
 HWND TrayIconOf(const Program& p);
 
+// ---- what a fault case measured, for the fault matrix (scripts/faults.sh) ----
+// At the end of every test one line "[ measured ] Suite.Test | saw: ... | lost: ..." goes to
+// stdout: each error box text the test read (WaitErrorBox records them), and the bytes lost that
+// ReportLost counted, or "-" when the test counted none.
+void NoteSeen(std::wstring_view boxText);
+// Counts, for each text that must have survived, the bytes that no file in `dir` (a folder
+// ending in a backslash) holds: all of them when no file holds the text's first byte; otherwise
+// the text's length less the longest beginning of it that some file holds. Adds them to the
+// test's count and returns them.
+unsigned long long ReportLost(const std::wstring& dir, const std::vector<std::string>& mustSurvive);
+
 }  // namespace pinslate::e2e
 
 namespace pinslate::e2e {

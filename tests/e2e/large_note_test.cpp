@@ -27,6 +27,7 @@ TEST(LargeNote, DISABLED_FiftyMegabytesLoadAndSaveWhole) {
   EXPECT_TRUE(*saved == note + "!") << "the saved note differs from the loaded one plus the typed byte";
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(2min), 0u);
+  ReportLost(box.Dir(), {note + "!"});
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ TEST(Lifecycle, LogOffSavesBeforeAnsweringTheQuery) {
   EXPECT_EQ(box.Note(), Bytes("old and new"));
   p.Deliver(p.App(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
   EXPECT_EQ(p.WaitExit(), 0u);
+  ReportLost(box.Dir(), {"old and new"});
 }
 
 TEST(Lifecycle, LogOffWhoseSaveFailsIsRefusedAndLosesNothing) {
@@ -117,6 +118,7 @@ TEST(Lifecycle, LogOffWhoseSaveFailsIsRefusedAndLosesNothing) {
   EXPECT_TRUE(p.LogOff().ended);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes("old and new"));
+  ReportLost(box.Dir(), {"old and new"});
 }
 
 TEST(Lifecycle, CancelledSessionEndLeavesTheProgramRunning) {
@@ -160,6 +162,7 @@ TEST(Lifecycle, SecondStartOnTheSameNoteBringsUpTheFirstAndEnds) {
   EXPECT_EQ(box.Note(), Bytes("one note!"));
   first.Close();
   EXPECT_EQ(first.WaitExit(), 0u);
+  ReportLost(box.Dir(), {"one note!"});
 }
 
 TEST(Lifecycle, CopiesInDifferentFoldersRunSideBySide) {
@@ -181,6 +184,8 @@ TEST(Lifecycle, CopiesInDifferentFoldersRunSideBySide) {
   EXPECT_EQ(pb.WaitExit(), 0u);
   EXPECT_EQ(a.Note(), Bytes("in A"));
   EXPECT_EQ(b.Note(), Bytes("in B"));
+  ReportLost(a.Dir(), {"in A"});
+  ReportLost(b.Dir(), {"in B"});
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ TEST_P(LoadAndSave, NormalisesLineBreaksPutsTheCaretAtTheEndAndSavesTheEditorsBy
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes(c.editor));
   EXPECT_EQ(box.Files(), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt"}));
+  ReportLost(box.Dir(), {c.editor});
 }
 
 // "a LF b" is the rig's own case (spine_test.cpp).
@@ -68,6 +69,7 @@ TEST(NoteFile, SaveReplacesALongerFileCompletely) {
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes("short"));
+  ReportLost(box.Dir(), {"short"});
 }
 
 // ---------------------------------------------------------------- the create error
@@ -159,6 +161,7 @@ TEST_P(CreateErrorTest, ReportsTheNoteFileKeepsItAndKeepsRunning) {
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes(text));
+  ReportLost(box.Dir(), {text});
 }
 
 std::string CreateErrorName(const ::testing::TestParamInfo<CreateErrorTest::ParamType>& info) {
@@ -199,6 +202,7 @@ TEST(NoteFile, HeldOpenAtStartGivesTheOpenErrorAndIsKeptBeforeTheNextSave) {
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Read(L"Pinslate-unloaded.txt"), Bytes(old));
   EXPECT_EQ(box.Note(), Bytes("typed"));
+  ReportLost(box.Dir(), {old, "typed"});
 }
 
 struct CutShort {
@@ -240,6 +244,7 @@ TEST_P(NulInNote, LoadsUpToTheNulTellsTheUserAndKeepsTheWholeFileOnce) {
     EXPECT_EQ(box.Read(L"Pinslate-unloaded.txt"), Bytes(c.earlierKept));
   }
   EXPECT_EQ(box.Files().size(), c.earlierKept ? 4u : 3u);
+  ReportLost(box.Dir(), {file, c.earlierKept ? c.earlierKept : ""});
 }
 
 const CutShort kCutShort[] = {
@@ -262,6 +267,7 @@ TEST(NoteFile, FolderOutsideTheAnsiCodePageLoadsAndSavesExactBytes) {
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes(note));
+  ReportLost(box.Dir(), {note});
 }
 
 TEST(NoteFile, FolderOutsideTheAnsiCodePageIsNamedExactlyInTheMessage) {
@@ -309,6 +315,7 @@ TEST_F(NoteFileOnFullDisk, WriteErrorLeavesTheOldNoteAndNoTemporaryFile) {
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(ReadBytes(disk_->NotePath()), Bytes(old + typed));
+  ReportLost(disk_->Dir(), {old + typed});
 }
 
 // Keeping the cut file aside needs no space, the write does: the user must still learn where
@@ -337,6 +344,7 @@ TEST_F(NoteFileOnFullDisk, KeptFileIsNamedEvenWhenTheSaveFails) {
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(ReadBytes(disk_->NotePath()), Bytes("cut"));
   EXPECT_EQ(ReadBytes(kept), Bytes(file));
+  ReportLost(disk_->Dir(), {file});
 }
 
 }  // namespace

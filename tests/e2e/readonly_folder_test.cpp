@@ -33,6 +33,7 @@ TEST(ReadOnlyFolder, SavesFailWithTheCreateErrorAndLoseNothing) {
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(ReadBytes(disk.NotePath()), std::optional<std::string>(old + " and more"));
   EXPECT_EQ(ListFolder(disk.Dir()), (std::vector<std::wstring>{L"Pinslate.txt", box.Name() + L".exe"}));
+  ReportLost(disk.Dir(), {old + " and more"});
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Kills Pinslate at random moments while it saves notes of 1 KB to 10 MB, and checks what is left:
 // the note file is always the old or the new text, whole; the next start shows exactly that file;
 // at most one temporary file is ever left, and the next save that runs to its end removes it.
+// Half the kills of each size are spread over the whole save; the other half home in on the
+// moment the note file is replaced (each kill that came too early moves the next one later, each
+// that came too late moves it earlier), so that some land between the written temporary file and
+// the replace for every size. Each kill is counted by what it left on disk.
 //   kill_save PINSLATE.EXE WORKDIR [KILLS] [SEED]
 // Prints one fault-table row per note size; exits 1 when any round lost or tore the note.
 #include <windows.h>
@@ -21,7 +25,12 @@ struct Result {
   size_t size = 0;
   double saveMs = 0;    // a hide with save left to run to its end
   double maxDelay = 0;  // kills land from 0 to this many ms after the click
+  double tmpMs = 0;     // when the temporary file appeared in that save
+  double swapLo = 0, swapHi = 0;  // the range the homing kills ended up in
   int kills = 0, sawOld = 0, sawNew = 0, torn = 0, startMismatch = 0;
+  // What each kill left: nothing new on disk yet; a temporary file shorter than the text; the
+  // whole text in a temporary file beside the old note (killed at the replace); the new note.
+  int beforeWrite = 0, duringWrite = 0, atSwap = 0, afterSwap = 0;
   int maxTmp = 0, tmpAfterCleanSave = 0;
   unsigned long long bytesLost = 0;
   bool Clean() const { return torn == 0 && startMismatch == 0 && maxTmp <= 1 && tmpAfterCleanSave == 0; }
@@ -86,11 +95,27 @@ void ReplaceAndShow(Running& p, const std::string& text) {
   Sleep(100);
 }
 
-int TmpFiles(const std::wstring& dir) { return CountMatching(dir + L"*.tmp"); }
+// Whatever else lies in the folder besides the program and its note: the save's temporary file,
+// whatever its name.
+std::vector<std::wstring> Leftovers(const std::wstring& dir) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring n = fd.cFileName;
+    if (n != L"." && n != L".." && n != L"Pinslate.exe" && n != L"Pinslate.txt") names.push_back(n);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+int TmpFiles(const std::wstring& dir) { return static_cast<int>(Leftovers(dir).size()); }
 
 // A whole save: the hide runs to its end; afterwards no temporary file may be left. Returns how
 // long the save took from the click.
-double CleanSave(const std::wstring& dir, const std::wstring& exe, const std::string& text, Result& r) {
+double CleanSave(const std::wstring& dir, const std::wstring& exe, const std::string& text, Result& r,
+                 double* tmpAt = nullptr) {
   std::wstring note = dir + L"Pinslate.txt";
   Running p = Start(exe, ReadBytes(note).value_or(""), r);
   ReplaceAndShow(p, text);
@@ -98,8 +123,13 @@ double CleanSave(const std::wstring& dir, const std::wstring& exe, const std::st
   if (!SendTray(p.tray, WM_LBUTTONDOWN)) Fail("the press timed out");
   PostMessageW(p.tray, kTrayMessage, kTrayIconId, WM_LBUTTONUP);
   double t0 = NowMs();
-  while (StampOf(note) == before && NowMs() - t0 < 30000) SwitchToThread();
+  double tmpSeen = -1;
+  while (StampOf(note) == before && NowMs() - t0 < 30000) {
+    if (tmpAt && tmpSeen < 0 && TmpFiles(dir) > 0) tmpSeen = NowMs() - t0;
+    SwitchToThread();
+  }
   double took = NowMs() - t0;
+  if (tmpAt) *tmpAt = tmpSeen < 0 ? took : tmpSeen;
   if (!RoundTrip(p.tray)) Fail("the hiding click timed out");
   if (auto saved = ReadBytes(note); saved != text) {
     if (HWND box = p.process.Find(L"#32770")) {
@@ -119,14 +149,29 @@ double CleanSave(const std::wstring& dir, const std::wstring& exe, const std::st
   return took;
 }
 
-void KillRound(const std::wstring& dir, const std::wstring& exe, std::mt19937& rng, Result& r) {
+// The homing kills' range: starts from the temporary file's appearance to the end of the save.
+struct Homing {
+  double lo = 0, hi = 0;
+  double Pick(std::mt19937& rng) const { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+  void Landed(double delay, bool early) {
+    (early ? lo : hi) = delay;
+    // Kill timing is not exact: never narrow below a quarter millisecond.
+    if (hi - lo < 0.25) {
+      const double mid = (lo + hi) / 2;
+      lo = std::max(0.0, mid - 0.25);
+      hi = mid + 0.25;
+    }
+  }
+};
+
+void KillRound(const std::wstring& dir, const std::wstring& exe, std::mt19937& rng, Result& r, Homing* homing) {
   std::wstring note = dir + L"Pinslate.txt";
   std::string old = ReadBytes(note).value_or("");
   Running p = Start(exe, old, r);
   size_t size = r.size / 2 + rng() % r.size;
   std::string next = NoteText(size, rng());
   ReplaceAndShow(p, next);
-  double delay = std::uniform_real_distribution<double>(0, r.maxDelay)(rng);
+  double delay = homing ? homing->Pick(rng) : std::uniform_real_distribution<double>(0, r.maxDelay)(rng);
   if (!SendTray(p.tray, WM_LBUTTONDOWN)) Fail("the press timed out");
   PostMessageW(p.tray, kTrayMessage, kTrayIconId, WM_LBUTTONUP);
   SpinUntil(NowMs() + delay);
@@ -134,15 +179,30 @@ void KillRound(const std::wstring& dir, const std::wstring& exe, std::mt19937& r
   ++r.kills;
 
   auto after = ReadBytes(note);
+  const auto left = Leftovers(dir);
+  bool early = false;
   if (after == old) {
     ++r.sawOld;
+    early = true;
+    if (left.empty()) {
+      ++r.beforeWrite;
+    } else {
+      bool whole = false;
+      for (const auto& name : left) whole = whole || ReadBytes(dir + name) == next;
+      ++(whole ? r.atSwap : r.duringWrite);
+    }
   } else if (after == next) {
     ++r.sawNew;
+    ++r.afterSwap;
   } else {
+    // Torn: what the old note had and the file no longer holds from its start is lost.
     ++r.torn;
-    r.bytesLost += old.size();
+    size_t same = 0;
+    while (after && same < after->size() && same < old.size() && (*after)[same] == old[same]) ++same;
+    r.bytesLost += old.size() - same;
   }
-  r.maxTmp = std::max(r.maxTmp, TmpFiles(dir));
+  if (homing) homing->Landed(delay, early);
+  r.maxTmp = std::max(r.maxTmp, static_cast<int>(left.size()));
 }
 
 Result RunSize(const std::wstring& work, const std::wstring& pinslate, size_t size, int kills, std::mt19937& rng) {
@@ -152,15 +212,21 @@ Result RunSize(const std::wstring& work, const std::wstring& pinslate, size_t si
   CreateDirectoryW(dir.c_str(), nullptr);
   std::wstring exe = dir + L"Pinslate.exe";
   if (!CopyTo(pinslate, exe)) Fail("cannot copy Pinslate.exe");
-  RemoveFile(dir + L"Pinslate.txt.tmp");
+  for (const auto& name : Leftovers(dir)) RemoveFile(dir + name);
   if (!WriteBytes(dir + L"Pinslate.txt", NoteText(size, 0))) Fail("cannot write the first note");
 
   // The first hide of a run in a fresh prefix can take far longer than the rest: the faster of two.
-  double first = CleanSave(dir, exe, NoteText(size, 1), r);
-  r.saveMs = std::min(first, CleanSave(dir, exe, NoteText(size, 3), r));
+  double tmpFirst = 0, tmpSecond = 0;
+  double first = CleanSave(dir, exe, NoteText(size, 1), r, &tmpFirst);
+  double second = CleanSave(dir, exe, NoteText(size, 3), r, &tmpSecond);
+  r.saveMs = std::min(first, second);
+  r.tmpMs = second <= first ? tmpSecond : tmpFirst;
   // Kills spread over the whole save, however long it takes for this size.
   r.maxDelay = std::max(3.0, 1.5 * r.saveMs);
-  for (int i = 0; i < kills; ++i) KillRound(dir, exe, rng, r);
+  Homing homing{std::max(0.0, r.tmpMs - 0.5), r.saveMs + 0.5};
+  for (int i = 0; i < kills; ++i) KillRound(dir, exe, rng, r, i % 2 ? &homing : nullptr);
+  r.swapLo = homing.lo;
+  r.swapHi = homing.hi;
   CleanSave(dir, exe, NoteText(size, 2), r);
   return r;
 }
@@ -171,11 +237,15 @@ std::string SizeText(size_t size) {
 }
 
 void PrintRow(const Result& r) {
-  std::printf("| kill during save, %s note | TerminateProcess 0-%.1f ms after the hiding click, %d times (a whole "
-              "save takes %.1f ms) | next start showed the file whole: old text %d, new text %d, torn %d, "
-              "editor differed from the file %d; *.tmp left at most %d, %d after the next whole save | %llu |\n",
-              SizeText(r.size).c_str(), r.maxDelay, r.kills, r.saveMs, r.sawOld, r.sawNew, r.torn, r.startMismatch,
-              r.maxTmp, r.tmpAfterCleanSave, r.bytesLost);
+  std::printf("| kill during save, %s note | TerminateProcess after the hiding click, %d times: half at 0-%.1f ms, "
+              "half homing in on the replace (ended at %.1f-%.1f ms); a whole save took %.1f ms, its temporary "
+              "file appeared at %.1f ms | kills landed before the write %d, during the write %d, between the "
+              "written temporary file and the replace %d, after the replace %d; the note file was the old text "
+              "%d, the new text %d, torn %d; the next start's editor differed from the file %d; leftover files at "
+              "most %d, %d after the next whole save | %llu |\n",
+              SizeText(r.size).c_str(), r.kills, r.maxDelay, r.swapLo, r.swapHi, r.saveMs, r.tmpMs, r.beforeWrite,
+              r.duringWrite, r.atSwap, r.afterSwap, r.sawOld, r.sawNew, r.torn, r.startMismatch, r.maxTmp,
+              r.tmpAfterCleanSave, r.bytesLost);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
+// The faces of the tray icon: the committed .ico files are what the writer makes, the pixel
+// tables hold the designed pixels, and the written face differs from the empty one only by its
+// dashes. How the system reads and draws those files is checked on Windows (face_resource_test).
 #include "core/face_pixels.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -13,7 +15,6 @@ namespace pinslate {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Rgb = std::array<std::uint8_t, 3>;
 
 constexpr auto T = FaceColour::Transparent;
 constexpr auto B = FaceColour::Blue;
@@ -30,91 +31,12 @@ Bytes CommittedIcon(bool written) {
   return ReadFile(std::string(PINSLATE_SOURCE_DIR) + (written ? "/res/face_written.ico" : "/res/face_empty.ico"));
 }
 
-std::uint32_t Le16(const Bytes& b, std::size_t at) { return b.at(at) | b.at(at + 1) << 8; }
-std::uint32_t Le32(const Bytes& b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
-
-Rgb RgbOf(FaceColour c) {
-  switch (c) {
-    case FaceColour::Blue: return {0, 0, 255};
-    case FaceColour::Yellow: return {255, 255, 0};
-    case FaceColour::LightGrey: return {192, 192, 192};
-    default: return {0, 0, 0};
-  }
-}
-
-// Reads one pixel back out of an .ico file the way the system draws it: the mask bit, and the
-// palette colour the 4-bit index names.
-struct IcoPixel {
-  bool transparent;
-  std::uint8_t index;
-  Rgb rgb;
-};
-
-IcoPixel DecodePixel(const Bytes& ico, int image, int x, int y) {
-  const std::size_t entry = 6 + 16 * static_cast<std::size_t>(image);
-  const int size = ico.at(entry);
-  const std::size_t header = Le32(ico, entry + 12);
-  const std::size_t palette = header + Le32(ico, header);
-  const std::size_t colourBits = palette + 16 * 4;
-  const std::size_t colourRow = static_cast<std::size_t>((size * 4 + 31) / 32 * 4);
-  const std::size_t maskBits = colourBits + colourRow * static_cast<std::size_t>(size);
-  const std::size_t maskRow = static_cast<std::size_t>((size + 31) / 32 * 4);
-  const auto row = static_cast<std::size_t>(size - 1 - y);  // bottom-up
-  const auto col = static_cast<std::size_t>(x);
-
-  const std::uint8_t pair = ico.at(colourBits + row * colourRow + col / 2);
-  const auto index = static_cast<std::uint8_t>(x % 2 == 0 ? pair >> 4 : pair & 0x0F);
-  const bool transparent = (ico.at(maskBits + row * maskRow + col / 8) & (0x80 >> (x % 8))) != 0;
-  const std::size_t quad = palette + 4 * index;
-  return {transparent, index, {ico.at(quad + 2), ico.at(quad + 1), ico.at(quad)}};
-}
-
 TEST(FaceIcons, CommittedFilesEqualTheTables) {
   for (bool written : {false, true}) {
     SCOPED_TRACE(written ? "written" : "empty");
     const Bytes committed = CommittedIcon(written);
     ASSERT_FALSE(committed.empty()) << "res/ icon missing; regenerate with tools/make_faces";
     EXPECT_EQ(committed, FaceIcoFile(written)) << "res/ icon out of date; regenerate with tools/make_faces";
-  }
-}
-
-TEST(FaceIcons, HeaderDescribesTwoSixteenColourImages) {
-  for (bool written : {false, true}) {
-    SCOPED_TRACE(written ? "written" : "empty");
-    const Bytes ico = CommittedIcon(written);
-    ASSERT_GE(ico.size(), 6u + 2 * 16);
-    EXPECT_EQ(Le16(ico, 0), 0u);
-    EXPECT_EQ(Le16(ico, 2), 1u);  // icon, not cursor
-    ASSERT_EQ(Le16(ico, 4), 2u);
-
-    std::size_t expectedOffset = 6 + 2 * 16;
-    const int sizes[] = {16, 32};
-    for (int i = 0; i < 2; ++i) {
-      const int size = sizes[i];
-      SCOPED_TRACE(size);
-      const std::size_t entry = 6 + 16 * static_cast<std::size_t>(i);
-      EXPECT_EQ(ico[entry], size);
-      EXPECT_EQ(ico[entry + 1], size);
-      EXPECT_EQ(ico[entry + 2], 16);  // colours
-      EXPECT_EQ(Le16(ico, entry + 4), 1u);
-      EXPECT_EQ(Le16(ico, entry + 6), 4u);
-      const std::uint32_t bytes = Le32(ico, entry + 8);
-      const std::uint32_t offset = Le32(ico, entry + 12);
-      EXPECT_EQ(offset, expectedOffset);
-      ASSERT_LE(std::size_t{offset} + bytes, ico.size());
-
-      EXPECT_EQ(Le32(ico, offset), 40u);
-      EXPECT_EQ(Le32(ico, offset + 4), static_cast<std::uint32_t>(size));
-      EXPECT_EQ(Le32(ico, offset + 8), static_cast<std::uint32_t>(2 * size));
-      EXPECT_EQ(Le16(ico, offset + 12), 1u);
-      EXPECT_EQ(Le16(ico, offset + 14), 4u);
-      EXPECT_EQ(Le32(ico, offset + 16), 0u);  // uncompressed
-      const std::uint32_t colourAndMask = static_cast<std::uint32_t>(size) * ((size / 2 + 3) / 4 * 4 + 4);
-      EXPECT_EQ(Le32(ico, offset + 20), colourAndMask);
-      EXPECT_EQ(bytes, 40 + 16 * 4 + colourAndMask);
-      expectedOffset = offset + bytes;
-    }
-    EXPECT_EQ(expectedOffset, ico.size());
   }
 }
 
@@ -151,22 +73,11 @@ constexpr SpotPixel kSpots[] = {
     {true, 32, 24, 25, Y},
 };
 
-TEST(FaceIcons, SpotPixelsInTablesAndInCommittedFiles) {
-  const Bytes icons[] = {CommittedIcon(false), CommittedIcon(true)};
+TEST(FaceIcons, SpotPixelsInTheTables) {
   for (const SpotPixel& s : kSpots) {
     SCOPED_TRACE(testing::Message() << (s.written ? "written " : "empty ") << s.size << " at " << s.x << ","
                                     << s.y);
     EXPECT_EQ(FacePixel(s.written, s.size, s.x, s.y), s.colour);
-
-    const Bytes& ico = icons[s.written ? 1 : 0];
-    ASSERT_FALSE(ico.empty());
-    const IcoPixel p = DecodePixel(ico, s.size == 16 ? 0 : 1, s.x, s.y);
-    EXPECT_EQ(p.transparent, s.colour == T);
-    if (s.colour == T) {
-      EXPECT_EQ(p.index, 0) << "the colour bitmap must be black under the mask";
-    } else {
-      EXPECT_EQ(p.rgb, RgbOf(s.colour));
-    }
   }
 }
 

@@ -1,11 +1,14 @@
-// The icons linked into the program are drawn by the system exactly as the pixel tables say.
+// The icons linked into the program, and the .ico files the face writer makes, are drawn by
+// the system exactly as the pixel tables say: the system's own reader checks the file layout.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "core/face_pixels.h"
 
@@ -87,11 +90,9 @@ constexpr FaceResource kResources[] = {
     {L"MAINICON", "MAINICON", true},  // the program's and the window's icon is the written face
 };
 
-// One image of one resource; a failed assertion ends only this image's check.
-void CheckDrawnFace(const FaceResource& r, int size) {
-  IconPtr icon(static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), r.name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
-  ASSERT_NE(icon, nullptr) << "resource not linked, error " << GetLastError();
+// One image of one icon; a failed assertion ends only this image's check.
+void CheckDrawnFace(const IconPtr& icon, bool written, int size) {
+  ASSERT_NE(icon, nullptr) << "the system did not load the icon, error " << GetLastError();
 
   ICONINFO iconInfo{};
   ASSERT_TRUE(GetIconInfo(icon.get(), &iconInfo));
@@ -107,7 +108,7 @@ void CheckDrawnFace(const FaceResource& r, int size) {
   int wrong = 0;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const std::uint32_t want = ExpectedOnWhite(FacePixel(r.written, size, x, y));
+      const std::uint32_t want = ExpectedOnWhite(FacePixel(written, size, x, y));
       if (canvas.At(x, y) == want) continue;
       if (++wrong <= 5) {
         ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << canvas.At(x, y) << ", want " << want;
@@ -121,8 +122,34 @@ TEST(FaceResources, DrawnIconsMatchThePixelTables) {
   for (const FaceResource& r : kResources) {
     for (int size : {16, 32}) {
       SCOPED_TRACE(testing::Message() << r.label << " " << size);
-      CheckDrawnFace(r, size);
+      IconPtr icon(static_cast<HICON>(
+          LoadImageW(GetModuleHandleW(nullptr), r.name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+      CheckDrawnFace(icon, r.written, size);
     }
+  }
+}
+
+// The writer's bytes as a file the system loads: both images found at their sizes and drawn as
+// the tables say.
+TEST(FaceResources, WrittenIcoFilesLoadAndDrawAsThePixelTables) {
+  wchar_t folder[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  for (bool written : {false, true}) {
+    const std::wstring path = std::wstring(folder) + L"pinslate-face-" + std::to_wstring(GetCurrentProcessId()) +
+                              (written ? L"-written.ico" : L"-empty.ico");
+    const std::vector<std::uint8_t> bytes = FaceIcoFile(written);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    const BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    CloseHandle(file);
+    ASSERT_TRUE(wrote && done == bytes.size());
+    for (int size : {16, 32}) {
+      SCOPED_TRACE(testing::Message() << (written ? "written " : "empty ") << size);
+      IconPtr icon(static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)));
+      CheckDrawnFace(icon, written, size);
+    }
+    DeleteFileW(path.c_str());
   }
 }
 

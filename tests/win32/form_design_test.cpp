@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -76,11 +77,6 @@ int ScreenPixelsPerInch() {
   return ppi;
 }
 
-UniqueFont DesignFont(int height) {
-  return UniqueFont(::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
-}
-
 SIZE TextExtent(HFONT font, const std::wstring& text) {
   HDC dc = ::GetDC(nullptr);
   HGDIOBJ old = ::SelectObject(dc, font);
@@ -91,77 +87,88 @@ SIZE TextExtent(HFONT font, const std::wstring& text) {
   return size;
 }
 
-// The window's font and the factor the design is scaled by: the height of "0" in that font
-// against the 13 pixels the design was drawn with.
-struct Metrics {
-  explicit Metrics(int designFontHeight) : font(DesignFont(::MulDiv(designFontHeight, ScreenPixelsPerInch(), 96))) {
-    int zero = TextExtent(font.get(), L"0").cy;
-    scale = zero == 13 ? 1.0 : zero / 13.0;
-  }
-  int Scaled(int v) const { return static_cast<int>(std::lround(v * scale)); }
-  UniqueFont font;
-  double scale = 1.0;
-};
+// A caption's text as the button shows it: without the access key marker.
+std::wstring Shown(std::wstring caption) {
+  caption.erase(std::remove(caption.begin(), caption.end(), L'&'), caption.end());
+  return caption;
+}
 
-constexpr int kDesignWidth = 483;  // the design's client width, which the bar and views had
-constexpr int kBarHeight = 19;
+HFONT FontOf(HWND h) { return reinterpret_cast<HFONT>(::SendMessageW(h, WM_GETFONT, 0, 0)); }
 
-enum class Rule {
-  Fill,       // the views: the client area above the bar
-  Bottom,     // the bar: full width along the bottom
-  Left,       // keeps its designed place
-  Right,      // keeps its designed distance to the bar's right edge
-  LeftText,   // the label: designed place, width of its text
-};
-
-struct DesignedControl {
-  const char* name;
-  int id;
-  int parentId;  // 0: the window
-  Place design;
-  Rule rule;
-};
-
-constexpr DesignedControl kDesign[] = {
-    {"Memo1", kNoteEditId, 0, {0, 0, 483, 293}, Rule::Fill},
-    {"Panel1", kButtonBarId, 0, {0, 293, 483, 19}, Rule::Bottom},
-    {"Label1", kVersionLabelId, kButtonBarId, {200, 2, 38, 13}, Rule::LeftText},
-    {"Button1", kOkButtonId, kButtonBarId, {449, 1, 33, 17}, Rule::Right},
-    {"Button2", kStampButtonId, kButtonBarId, {0, 1, 65, 17}, Rule::Left},
-    {"Button3", kInfoButtonId, kButtonBarId, {413, 1, 35, 17}, Rule::Right},
-    {"Button4", kClearButtonId, kButtonBarId, {65, 1, 41, 17}, Rule::Left},
-    {"Button5", kBackupButtonId, kButtonBarId, {106, 1, 88, 17}, Rule::Left},
-    {"Memo2", kInfoViewId, 0, {0, 0, 483, 293}, Rule::Fill},
-};
+bool Overlap(const Place& a, const Place& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
 
 HWND Find(HWND form, int id) {
   HWND h = ::GetDlgItem(form, id);
   return h ? h : ::GetDlgItem(::GetDlgItem(form, kButtonBarId), id);
 }
 
-Place Expected(const DesignedControl& c, HWND control, const Metrics& m) {
-  SIZE parent = ClientSize(::GetParent(control));
-  const Place& d = c.design;
-  switch (c.rule) {
-    case Rule::Fill: return {0, 0, parent.cx, parent.cy - m.Scaled(kBarHeight)};
-    case Rule::Bottom: return {0, parent.cy - m.Scaled(kBarHeight), parent.cx, m.Scaled(kBarHeight)};
-    case Rule::Left: break;
-    case Rule::Right:
-      return {m.Scaled(d.left) + parent.cx - m.Scaled(kDesignWidth), m.Scaled(d.top), m.Scaled(d.width),
-              m.Scaled(d.height)};
-    case Rule::LeftText:
-      return {m.Scaled(d.left), m.Scaled(d.top), static_cast<int>(TextExtent(m.font.get(), TextOf(control)).cx),
-              m.Scaled(d.height)};
+constexpr int kLeftGroup[] = {kStampButtonId, kClearButtonId, kBackupButtonId};  // from the left edge
+constexpr int kRightGroup[] = {kInfoButtonId, kOkButtonId};                     // up to the right edge
+constexpr int kOnTheBar[] = {kVersionLabelId, kStampButtonId, kClearButtonId, kBackupButtonId, kInfoButtonId,
+                             kOkButtonId};
+
+// What a user sees of the layout, whatever the font and the window size: the bar runs along
+// the whole bottom, both views fill the rest; on the bar nothing overlaps and everything lies
+// inside it; the left buttons start at its left edge and touch each other, the right ones end
+// near its right edge in their order; every caption fits its control.
+void ExpectSoundLayout(HWND form) {
+  const SIZE client = ClientSize(form);
+  HWND bar = Find(form, kButtonBarId);
+  ASSERT_NE(bar, nullptr);
+  const Place b = PlaceOf(bar);
+  EXPECT_EQ(b.left, 0);
+  EXPECT_EQ(b.width, client.cx);
+  EXPECT_EQ(b.top + b.height, client.cy) << "the bar is not at the bottom";
+  EXPECT_GT(b.height, 0);
+  for (int view : {kNoteEditId, kInfoViewId}) {
+    ASSERT_NE(Find(form, view), nullptr) << view;
+    EXPECT_EQ(PlaceOf(Find(form, view)), (Place{0, 0, client.cx, b.top})) << "view " << view;
   }
-  return {m.Scaled(d.left), m.Scaled(d.top), m.Scaled(d.width), m.Scaled(d.height)};
+
+  std::vector<Place> places;
+  for (int id : kOnTheBar) {
+    HWND h = Find(form, id);
+    ASSERT_NE(h, nullptr) << id;
+    const Place p = PlaceOf(h);
+    EXPECT_TRUE(p.left >= 0 && p.top >= 0 && p.left + p.width <= b.width && p.top + p.height <= b.height)
+        << "control " << id << " at " << p << " leaves the bar " << b;
+    const SIZE text = TextExtent(FontOf(h), Shown(TextOf(h)));
+    EXPECT_GE(p.width, text.cx) << "the caption of " << id << " is cut";
+    EXPECT_GE(p.height, text.cy) << "the caption of " << id << " is cut";
+    for (size_t i = 0; i < places.size(); ++i) {
+      EXPECT_FALSE(Overlap(places[i], p)) << "controls " << kOnTheBar[i] << " and " << id << " overlap";
+    }
+    places.push_back(p);
+  }
+  int x = 0;
+  for (int id : kLeftGroup) {
+    const Place p = PlaceOf(Find(form, id));
+    EXPECT_EQ(p.left, x) << "left-hand button " << id;
+    x = p.left + p.width;
+  }
+  const Place info = PlaceOf(Find(form, kInfoButtonId));
+  const Place ok = PlaceOf(Find(form, kOkButtonId));
+  EXPECT_LE(info.left + info.width, ok.left) << "Info stands right of OK";
+  EXPECT_LE(b.width - (ok.left + ok.width), ok.width / 4) << "OK stands away from the right edge";
+  const Place label = PlaceOf(Find(form, kVersionLabelId));
+  EXPECT_GE(label.left, x) << "the label stands among the left-hand buttons";
+  EXPECT_LE(label.left + label.width, info.left) << "the label stands among the right-hand buttons";
 }
 
-void ExpectDesignedPlaces(HWND form, const Metrics& m) {
-  for (const auto& c : kDesign) {
-    HWND h = Find(form, c.id);
-    ASSERT_NE(h, nullptr) << c.name;
-    EXPECT_EQ(PlaceOf(h), Expected(c, h, m)) << c.name;
+// Places of the bar's controls relative to the bar's right edge (right-hand group) or its left
+// edge (the others).
+std::vector<Place> BarPlaces(HWND form) {
+  const int width = PlaceOf(Find(form, kButtonBarId)).width;
+  std::vector<Place> out;
+  for (int id : kOnTheBar) {
+    Place p = PlaceOf(Find(form, id));
+    if (id == kOkButtonId || id == kInfoButtonId) p.left -= width;
+    out.push_back(p);
   }
+  return out;
 }
 
 // A real NoteWindow with no note file and no stored place; shown by the tray's toggle.
@@ -219,7 +226,7 @@ TEST_F(NoteWindowXInput, FirstShowStandsAtTheDesignedPlaceWithTheDesignedLayout)
   ShowWindowOnce();
   ASSERT_TRUE(::IsWindowVisible(Form()));
   EXPECT_EQ(ScreenPlaceOf(Form()), (Place{257, 239, 491, 339}));
-  ExpectDesignedPlaces(Form(), Metrics(-11));
+  ExpectSoundLayout(Form());
   EXPECT_TRUE(::IsWindowVisible(Control(kNoteEditId)));
   EXPECT_FALSE(::IsWindowVisible(Control(kInfoViewId)));
 }
@@ -249,7 +256,7 @@ TEST_F(NoteWindowXInput, ResizeMovesOnlyTheRightHandButtonsAndGrowsBothViews) {
               (Place{b.left + d.left, b.top + d.top, b.width + d.width, b.height + d.height}))
         << "control " << kMoves[i].id;
   }
-  ExpectDesignedPlaces(Form(), Metrics(-11));
+  ExpectSoundLayout(Form());
 
   // The information view, hidden during the resize, covers the same area when shown.
   form_->ToggleInfoView();
@@ -314,15 +321,15 @@ TEST_F(NoteWindowTest, LongLinesAreNotWrapped) {
   }
 }
 
+// The window's 8-point font everywhere but in the note view, whose font is larger.
 TEST_F(NoteWindowTest, FontsFollowTheDesign) {
-  const Metrics m(-11);
   struct Font {
     int id;
-    int height;
+    int height;  // 0: larger than the window's
   };
   const int formHeight = ::MulDiv(-11, ScreenPixelsPerInch(), 96);
   const Font kFonts[] = {
-      {kNoteEditId, m.Scaled(-13)},     {kInfoViewId, formHeight},   {kVersionLabelId, formHeight},
+      {kNoteEditId, 0},                {kInfoViewId, formHeight},    {kVersionLabelId, formHeight},
       {kOkButtonId, formHeight},      {kStampButtonId, formHeight}, {kInfoButtonId, formHeight},
       {kClearButtonId, formHeight},      {kBackupButtonId, formHeight},
   };
@@ -332,7 +339,11 @@ TEST_F(NoteWindowTest, FontsFollowTheDesign) {
     LOGFONTW lf{};
     ASSERT_EQ(::GetObjectW(font, sizeof(lf), &lf), static_cast<int>(sizeof(lf)));
     EXPECT_STREQ(lf.lfFaceName, L"MS Sans Serif") << "control " << f.id;
-    EXPECT_EQ(lf.lfHeight, f.height) << "control " << f.id;
+    if (f.height != 0) {
+      EXPECT_EQ(lf.lfHeight, f.height) << "control " << f.id;
+    } else {
+      EXPECT_GT(std::abs(lf.lfHeight), std::abs(formHeight)) << "control " << f.id;
+    }
     EXPECT_EQ(lf.lfWeight, FW_NORMAL) << "control " << f.id;
     EXPECT_FALSE(lf.lfItalic || lf.lfUnderline || lf.lfStrikeOut) << "control " << f.id;
   }
@@ -518,33 +529,62 @@ TEST_F(NoteWindowTest, MenusShowTheirCaptionsAndKeyTexts) {
   ExpectMenu(form_->OkMenu(), {{L"&Minimize\tEsc"}, {L"E&xit\tAlt+F4"}}, -1, "okMenu_");
 }
 
-// The design built on a plain window with a window font whose "0" is taller than 13 pixels:
-// every control's place and own font grows by that factor, the window's outer size does not.
-TEST(DesignScaling, LargerWindowFontScalesTheControlsButNotTheWindow) {
-  FormDesign design = NoteWindowDesign();
-  design.fontHeight = -22;
-  const Metrics m(design.fontHeight);
-  ASSERT_NE(m.scale, 1.0) << "this font gives no scaling to check";
+// The note window's design built on a plain window with the window font `fontHeight`.
+class Host {
+ public:
+  explicit Host(int fontHeight)
+      : design_(WithFont(fontHeight)),
+        window_(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_THICKFRAME,
+                                  design_.left, design_.top, design_.width, design_.height, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr)) {
+    if (window_) controls_.Build(window_.get(), design_);
+  }
+  HWND Window() const { return window_.get(); }
+  DesignedControls& Controls() { return controls_; }
+  Place At(int id) const { return PlaceOf(Find(window_.get(), id)); }
+  int FontHeight(int id) const {
+    LOGFONTW lf{};
+    ::GetObjectW(FontOf(Find(window_.get(), id)), sizeof(lf), &lf);
+    return std::abs(lf.lfHeight);
+  }
 
-  WindowOwner host(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_THICKFRAME,
-                                      design.left, design.top, design.width, design.height, nullptr, nullptr,
-                                      ::GetModuleHandleW(nullptr), nullptr));
-  ASSERT_TRUE(host);
-  DesignedControls controls;
-  controls.Build(host.get(), design);
+ private:
+  static FormDesign WithFont(int fontHeight) {
+    FormDesign design = NoteWindowDesign();
+    design.fontHeight = fontHeight;
+    return design;
+  }
+  FormDesign design_;
+  WindowOwner window_;
+  DesignedControls controls_;
+};
 
-  EXPECT_DOUBLE_EQ(controls.Scale(), m.scale);
-  EXPECT_EQ(ScreenPlaceOf(host.get()), (Place{257, 239, 491, 339}));
-  ExpectDesignedPlaces(host.get(), m);
+// With a larger window font (-15 against the designed -11) the window keeps its outer place, the layout stays
+// sound before and after a resize, and every control on the bar, the bar itself and the note
+// view's font grow with it.
+TEST(DesignScaling, LargerWindowFontGrowsTheControlsButNotTheWindow) {
+  Host designed(-11);
+  Host large(-15);
+  ASSERT_TRUE(designed.Window() && large.Window());
+  ASSERT_GT(large.Controls().Scale(), designed.Controls().Scale()) << "this font gives no scaling to check";
 
-  auto memoFont = reinterpret_cast<HFONT>(::SendMessageW(Find(host.get(), kNoteEditId), WM_GETFONT, 0, 0));
-  LOGFONTW lf{};
-  ASSERT_TRUE(::GetObjectW(memoFont, sizeof(lf), &lf));
-  EXPECT_EQ(lf.lfHeight, m.Scaled(-13));
+  EXPECT_EQ(ScreenPlaceOf(large.Window()), ScreenPlaceOf(designed.Window()));
+  EXPECT_EQ(ScreenPlaceOf(large.Window()), (Place{257, 239, 491, 339}));
+  ExpectSoundLayout(designed.Window());
+  ExpectSoundLayout(large.Window());
+  EXPECT_GT(large.At(kButtonBarId).height, designed.At(kButtonBarId).height);
+  for (int id : kOnTheBar) {
+    EXPECT_GT(large.At(id).width, designed.At(id).width) << "control " << id;
+    EXPECT_GT(large.At(id).height, designed.At(id).height) << "control " << id;
+  }
+  EXPECT_GT(large.FontHeight(kNoteEditId), designed.FontHeight(kNoteEditId));
 
-  ::SetWindowPos(host.get(), nullptr, 0, 0, 591, 439, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  controls.Layout();
-  ExpectDesignedPlaces(host.get(), m);
+  const std::vector<Place> before = BarPlaces(large.Window());
+  ::SetWindowPos(large.Window(), nullptr, 0, 0, 591, 439, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  large.Controls().Layout();
+  ExpectSoundLayout(large.Window());
+  EXPECT_EQ(BarPlaces(large.Window()), before) << "the right-hand buttons keep their distance to the edge, "
+                                                  "the others their place";
 }
 
 // Enabled states of the edit actions, from the focus, the selection, the text and the

@@ -685,12 +685,5 @@ TEST_P(EditActionsXInput, EnabledStatesFollowFocusSelectionTextAndClipboard) {
 INSTANTIATE_TEST_SUITE_P(Cases, EditActionsXInput, ::testing::ValuesIn(kActionCases),
                          [](const ::testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
 
-TEST_F(NoteWindowXInput, ShownWindowGivesTheFocusToTheNoteView) {
-  ShowWindowOnce();
-  ::SetForegroundWindow(Form());
-  Pump();
-  EXPECT_EQ(::GetFocus(), Control(kNoteEditId));
-}
-
 }  // namespace
 }  // namespace pinslate

@@ -55,8 +55,11 @@ nobody_cases=(
 # The row's last two cells from a test log: how many tests passed and were skipped (and why),
 # each error box text with how many tests saw it (folders and times of day written as
 # placeholders), and the bytes lost the tests counted.
+tests_word() { if [ "$1" -eq 1 ]; then echo test; else echo tests; fi; }
+
 measured_cells() {
-  local log=$1
+  local log="$1.txt"
+  tr -d '\r' <"$1" >"$log"
   local passed skipped failed why
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log")
   skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$log")
@@ -78,7 +81,7 @@ measured_cells() {
   if [ "${counted:-0}" -eq 0 ]; then
     lostCell="not counted"
   else
-    lostCell="$lost ($counted tests counted"
+    lostCell="$lost ($counted $(tests_word "$counted") counted"
     [ "${uncounted:-0}" -gt 0 ] && lostCell="$lostCell, $uncounted counted nothing"
     lostCell="$lostCell)"
   fi
@@ -116,21 +119,32 @@ run_rows cases wine
 
 nobody_home="$ROOT/build/faults-nobody"
 rm -rf "$nobody_home"
-mkdir -p "$nobody_home"
-chown 65534:65534 "$nobody_home"
+mkdir -p "$nobody_home/prefix"
+chown -R 65534:65534 "$nobody_home"
 as_nobody() {
   setpriv --reuid=65534 --regid=65534 --clear-groups \
     env HOME="$nobody_home" WINEPREFIX="$nobody_home/prefix" WINEDEBUG=-all DISPLAY="$DISPLAY" "$@"
 }
-if as_nobody wineboot -i >/dev/null 2>&1 &&
-   as_nobody wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 &&
-   as_nobody wineserver -p; then
+# As in scripts/wine-env.sh: the persistent server first, and a console program that keeps the
+# desktop up while the tests start and end their programs.
+nobody_keeper=""
+if as_nobody wineserver -p &&
+   as_nobody wineboot -i >/dev/null 2>&1 &&
+   as_nobody wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1; then
+  mkfifo "$nobody_home/keeper.fifo"
+  as_nobody wine cmd /c "set /p x=" <"$nobody_home/keeper.fifo" >/dev/null 2>&1 &
+  nobody_keeper=$!
+  exec 8>"$nobody_home/keeper.fifo"
   run_rows nobody_cases as_nobody wine
+  exec 8>&-
+  kill "$nobody_keeper" 2>/dev/null || true
+  wait "$nobody_keeper" 2>/dev/null || true
   as_nobody wineserver -k >/dev/null 2>&1 || true
 else
   failed=1
   IFS=';' read -r _ name injected <<<"${nobody_cases[0]}"
   rows+=("| $name | $injected | FAILED: no Wine prefix for user 65534 | not checked |")
+  as_nobody wineserver -k >/dev/null 2>&1 || true
 fi
 
 echo

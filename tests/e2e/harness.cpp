@@ -813,6 +813,7 @@ std::size_t LongestHeldBeginning(std::string_view file, std::string_view text) {
 class MeasureListener : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { ThisTest() = {}; }
   void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (info.result()->Skipped()) return;  // measured nothing
     const Measured& m = ThisTest();
     std::string line = std::string("[ measured ] ") + info.test_suite_name() + "." + info.name() + " | saw:";
     if (m.seen.empty()) line += " no error box";

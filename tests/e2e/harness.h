@@ -192,8 +192,9 @@ void DragMouse(POINT from, POINT to);
 HWND TrayIconOf(const Program& p);
 
 // ---- what a fault case measured, for the fault matrix (scripts/faults.sh) ----
-// At the end of every test one line "[ measured ] Suite.Test | saw: ... | lost: ..." goes to
-// stdout: each error box text the test read (WaitErrorBox records them), and the bytes lost that
+// At the end of every test that ran (not skipped) one line goes to stdout:
+//   [ measured ] Suite.Test | saw: "<box text>" ... | lost: <bytes>
+// with each error box text the test read (WaitErrorBox records them) and the bytes lost that
 // ReportLost counted, or "-" when the test counted none.
 void NoteSeen(std::wstring_view boxText);
 // Counts, for each text that must have survived, the bytes that no file in `dir` (a folder

@@ -4,7 +4,8 @@
 // Half the kills of each size are spread over the whole save; the other half home in on the
 // moment the note file is replaced (each kill that came too early moves the next one later, each
 // that came too late moves it earlier), so that some land between the written temporary file and
-// the replace for every size. Each kill is counted by what it left on disk.
+// the replace for every size; while none has, more homing kills follow (at most three times
+// the size's share). Each kill is counted by what it left on disk.
 //   kill_save PINSLATE.EXE WORKDIR [KILLS] [SEED]
 // Prints one fault-table row per note size; exits 1 when any round lost or tore the note.
 #include <windows.h>
@@ -27,7 +28,7 @@ struct Result {
   double maxDelay = 0;  // kills land from 0 to this many ms after the click
   double tmpMs = 0;     // when the temporary file appeared in that save
   double swapLo = 0, swapHi = 0;  // the range the homing kills ended up in
-  int kills = 0, sawOld = 0, sawNew = 0, torn = 0, startMismatch = 0;
+  int kills = 0, extraKills = 0, sawOld = 0, sawNew = 0, torn = 0, startMismatch = 0;
   // What each kill left: nothing new on disk yet; a temporary file shorter than the text; the
   // whole text in a temporary file beside the old note (killed at the replace); the new note.
   int beforeWrite = 0, duringWrite = 0, atSwap = 0, afterSwap = 0;
@@ -154,12 +155,15 @@ struct Homing {
   double lo = 0, hi = 0;
   double Pick(std::mt19937& rng) const { return std::uniform_real_distribution<double>(lo, hi)(rng); }
   void Landed(double delay, bool early) {
-    (early ? lo : hi) = delay;
-    // Kill timing is not exact: never narrow below a quarter millisecond.
-    if (hi - lo < 0.25) {
-      const double mid = (lo + hi) / 2;
-      lo = std::max(0.0, mid - 0.25);
-      hi = mid + 0.25;
+    // Kill timing is not exact: a range closed to a quarter millisecond opens again half a
+    // millisecond the way the last kill points, so that a replace later (or earlier) than the
+    // whole save suggested is still found.
+    if (early) {
+      lo = delay;
+      if (hi - lo < 0.25) hi = lo + 0.5;
+    } else {
+      hi = delay;
+      if (hi - lo < 0.25) lo = std::max(0.0, hi - 0.5);
     }
   }
 };
@@ -225,6 +229,8 @@ Result RunSize(const std::wstring& work, const std::wstring& pinslate, size_t si
   r.maxDelay = std::max(3.0, 1.5 * r.saveMs);
   Homing homing{std::max(0.0, r.tmpMs - 0.5), r.saveMs + 0.5};
   for (int i = 0; i < kills; ++i) KillRound(dir, exe, rng, r, i % 2 ? &homing : nullptr);
+  // Until one kill has landed at the replace, a few more homing ones.
+  for (; r.atSwap == 0 && r.extraKills < 3 * kills; ++r.extraKills) KillRound(dir, exe, rng, r, &homing);
   r.swapLo = homing.lo;
   r.swapHi = homing.hi;
   CleanSave(dir, exe, NoteText(size, 2), r);
@@ -237,13 +243,14 @@ std::string SizeText(size_t size) {
 }
 
 void PrintRow(const Result& r) {
-  std::printf("| kill during save, %s note | TerminateProcess after the hiding click, %d times: half at 0-%.1f ms, "
-              "half homing in on the replace (ended at %.1f-%.1f ms); a whole save took %.1f ms, its temporary "
+  std::printf("| kill during save, %s note | TerminateProcess after the hiding click, %d times: %d at 0-%.1f ms, "
+              "%d homing in on the replace (ended at %.1f-%.1f ms); a whole save took %.1f ms, its temporary "
               "file appeared at %.1f ms | kills landed before the write %d, during the write %d, between the "
               "written temporary file and the replace %d, after the replace %d; the note file was the old text "
               "%d, the new text %d, torn %d; the next start's editor differed from the file %d; leftover files at "
               "most %d, %d after the next whole save | %llu |\n",
-              SizeText(r.size).c_str(), r.kills, r.maxDelay, r.swapLo, r.swapHi, r.saveMs, r.tmpMs, r.beforeWrite,
+              SizeText(r.size).c_str(), r.kills, (r.kills - r.extraKills + 1) / 2, r.maxDelay,
+              r.kills - (r.kills - r.extraKills + 1) / 2, r.swapLo, r.swapHi, r.saveMs, r.tmpMs, r.beforeWrite,
               r.duringWrite, r.atSwap, r.afterSwap, r.sawOld, r.sawNew, r.torn, r.startMismatch, r.maxTmp,
               r.tmpAfterCleanSave, r.bytesLost);
 }

@@ -43,8 +43,8 @@ cases=(
   "Lifecycle.SecondStart*:Lifecycle.CopiesInDifferentFolders*;two starts on one note file, two copies in different folders;a second start"
   "*NulInNote*:*LoadAndSave*:NoteFile.SaveReplacesALongerFileCompletely:NoteFile.FolderOutsideTheAnsiCodePage*:BinaryNote.*;odd note files;NUL bytes, CR only or LF only, random bytes, a longer old file, a name outside the code page"
   "*ChangeWithTheOldTime*:NoteFile.SameSizeRewrite*:*HugeFileMovedOver*:*HugeFileAtStart*;changes that times and sizes hide, files too big for memory;a same-size rewrite with the old time put back, on a whole-second file system; a large sparse file moved over the note or there at start"
-  "*UsersTmpName*:NoteFile.TheStartRemovesItsOwnLeftovers*:NoteFile.AKilledBackup*;names next to the note's temporary file;a user's file and a folder under a temporary name, leftovers of a killed save and backup"
-  "*CloseDuringStart*:NoteFile.ACloseRequestWhileTheStartShowsABox*;close requests during the start;WM_CLOSE and a log-off before the start is done"
+  "*UsersTmpName*:NoteFile.TheStartRemovesItsOwnLeftovers*:NoteFile.AKilledBackup*;names next to the note's temporary file;a user's file and a folder named Pinslate.txt.tmp, leftovers of the program's own killed saves and backup beside files of the user"
+  "*CloseDuringStart*:NoteFile.ACloseRequestWhileTheStartShowsABox*;close requests during the start;WM_CLOSE to either window the moment it exists, and while the start shows a box"
   "LargeNote.*;a 50 MB note;a note file of 50 MB at start"
   "Placement.*:Placement/*;registry values;stored placement values of the wrong type, a negative version, other resolutions"
 )

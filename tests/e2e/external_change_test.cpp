@@ -324,7 +324,7 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(c.theirs));
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("mine"));
-  ReportLost(disk.Dir(), {"mine", theirs});
+  ReportLost(disk.Dir(), {"mine", c.theirs});
 }
 
 const FullDiskCase kFullDiskCases[] = {
@@ -367,7 +367,7 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(box.Read(kept[0]), Bytes(c.theirs));
   EXPECT_EQ(box.Note(), Bytes("mine"));
-  ReportLost(box.Dir(), {"mine", "theirs, being written"});
+  ReportLost(box.Dir(), {"mine", c.theirs});
 }
 
 const HeldCase kHeldCases[] = {

@@ -372,7 +372,8 @@ TEST(Instance, SecondStartTogglesLikeTheIcon_XInput) {
   EXPECT_TRUE(WaitUntil([&] { return !Shown(first); }, 3s)) << "an active window was not hidden";
   EXPECT_EQ(box.Note(), Bytes("noteAB"));
   EXPECT_TRUE(WaitUntil([&] { return Foreground() != first.Main(); }, 2s)) << "the hidden window kept the foreground";
-  EXPECT_FALSE(Visible(first.App()));
+  // The hide minimises the application window (which shows it for a moment) and then hides it.
+  EXPECT_TRUE(WaitUntil([&] { return !Visible(first.App()); }, 2s)) << "the application window stayed visible";
 
   // And up again.
   secondStart();

@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the check that includes go only downward through the
 # layers, the native logic tests (ASan/UBSan), the fuzz targets' short runs, and the Win32 tests
 # under Wine in a fresh prefix on an Xvfb display of their own.
-# Installs what it needs first (scripts/deps.sh). Exits non-zero when any stage fails.
+# Installs what it needs first (scripts/deps.sh). Exits non-zero when any stage fails. The
+# summary names every Wine test that needed a second run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$PWD
@@ -11,6 +12,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
 declare -a results=()
+declare -a reruns=() failed_twice=()
 failed=0
 started=$SECONDS
 
@@ -37,6 +39,14 @@ summary() {
   local r
   for r in "${results[@]}"; do echo "  $r"; done
   echo "  total    $((SECONDS - started))s"
+  if [ ${#reruns[@]} -gt 0 ]; then
+    echo "  ${#reruns[@]} Wine test(s) failed once and passed only when run again:"
+    for r in "${reruns[@]}"; do echo "    $r"; done
+  fi
+  if [ ${#failed_twice[@]} -gt 0 ]; then
+    echo "  ${#failed_twice[@]} Wine test(s) failed on both runs:"
+    for r in "${failed_twice[@]}"; do echo "    $r"; done
+  fi
   if [ "$failed" -ne 0 ]; then echo "RESULT: FAILED"; else echo "RESULT: ALL PASSED"; fi
 }
 
@@ -52,14 +62,38 @@ fuzz() {
     ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
 }
 
+# The tests that CTest ran more than once in its last run (LOG is its LastTest.log), each with
+# the outcome of its last run, tab-separated: "NAME\tPassed" or "NAME\tFailed". Test output
+# inside the log is skipped, so nothing a test prints can pass for a run.
+ran_again() {
+  awk '
+    /^Output:$/ { output = 1; next }
+    /^<end of output>$/ { output = 0; next }
+    output { next }
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); runs[name]++; next }
+    /^Test [A-Za-z ]+\.$/ { outcome = $0; sub(/^Test /, "", outcome); sub(/\.$/, "", outcome); last[name] = outcome }
+    END { for (n in runs) if (runs[n] > 1) print n "\t" last[n] }
+  ' "$1" | sort
+}
+
 # A Wine test that fails is run once more (the shared display and desktop of a parallel run can
-# delay a window); one that fails twice fails the stage.
+# delay a window); one that fails twice fails the stage. Every test that needed the second run
+# is named in the summary: a test that needs it run after run is a fault to mend.
 # Tests that move the real pointer or keyboard, or depend on the foreground window, carry
 # RESOURCE_LOCK x_input (see cmake/wine_tests.cmake) and so never run alongside each other.
 win32() {
+  local log=build/win32/Testing/Temporary/LastTest.log status=0
+  rm -f "$log"
   cmake --preset win32 &&
-    cmake --build --preset win32 -j "$jobs" &&
-    ctest --preset win32 -j "$jobs" --repeat until-pass:2
+    cmake --build --preset win32 -j "$jobs" || return 1
+  ctest --preset win32 -j "$jobs" --repeat until-pass:2 || status=$?
+  if [ -f "$log" ]; then
+    local name outcome
+    while IFS=$'\t' read -r name outcome; do
+      if [ "$outcome" = Passed ]; then reruns+=("$name"); else failed_twice+=("$name"); fi
+    done < <(ran_again "$log")
+  fi
+  return "$status"
 }
 
 stage deps bash scripts/deps.sh || { summary; exit 1; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the check that includes go only downward through the
-# layers, the native logic tests (ASan/UBSan), the fuzz targets' short runs, and the Win32 tests
-# under Wine in a fresh prefix on an Xvfb display of their own.
+# layers, the native logic tests (ASan/UBSan), the fuzz targets' short runs, a release built and
+# checked, and the Win32 tests under Wine in a fresh prefix on an Xvfb display of their own.
 # Installs what it needs first (scripts/deps.sh). Exits non-zero when any stage fails. The
 # summary names every Wine test that needed a second run.
 set -euo pipefail
@@ -96,6 +96,65 @@ win32() {
   return "$status"
 }
 
+# The release as a Windows user gets it, checked: the program zip holds exactly the exe, the
+# read-me and the licence (the GPL version 2, with Windows line breaks), the source zip holds
+# exactly the commit's files and the licence, and the checksums verify. Built into a folder of
+# its own, so that dist/ is left alone; --dirty, since a working tree under test may have changes.
+release_check() {
+  local out="$ROOT/build/release-check"
+  rm -rf "$out"
+  bash scripts/release.sh --dirty --out "$out" && verify_release "$out"
+}
+
+# verify_release DIR: the checks above on the release in DIR.
+verify_release() {
+  local out=$1 version bad=0
+  version=$(sed -n 's/^project(Pinslate VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+  local zip="$out/Pinslate-$version.zip" src="$out/Pinslate-$version-source.zip"
+  local gpl=/usr/share/common-licenses/GPL-2 x="$out/x"
+  complain() { echo "release check: $*" >&2; bad=1; }
+
+  [ "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" = "COPYING.txt Pinslate.exe README.txt " ] ||
+    complain "$zip holds: $(unzip -Z1 "$zip" | tr '\n' ' ')"
+  mkdir -p "$x/bin" "$x/src"
+  unzip -q "$zip" -d "$x/bin" || return 1
+  local f
+  for f in COPYING.txt README.txt; do
+    [ -s "$x/bin/$f" ] || { complain "$f is empty"; continue; }
+    # Every line break is CR LF: as many CRs as LFs, and none of them apart.
+    [ "$(tr -cd '\n' <"$x/bin/$f" | wc -c)" -eq "$(grep -c $'\r$' "$x/bin/$f")" ] &&
+      [ "$(tr -cd '\r' <"$x/bin/$f" | wc -c)" -eq "$(tr -cd '\n' <"$x/bin/$f" | wc -c)" ] &&
+      [ "$(tail -c 2 "$x/bin/$f" | od -An -tx1 | tr -d ' ')" = 0d0a ] ||
+      complain "$f has line breaks other than CR LF"
+  done
+  tr -d '\r' <"$x/bin/COPYING.txt" | cmp -s - "$gpl" || complain "COPYING.txt is not the text of $gpl"
+  grep -q '^ *GNU GENERAL PUBLIC LICENSE' "$x/bin/COPYING.txt" && grep -q 'Version 2, June 1991' "$x/bin/COPYING.txt" ||
+    complain "COPYING.txt is not the GPL version 2"
+  grep -q "^Pinslate $version"$'\r$' "$x/bin/README.txt" || complain "README.txt does not begin with Pinslate $version"
+  grep -q '@VERSION@' "$x/bin/README.txt" && complain "README.txt holds @VERSION@"
+  i686-w64-mingw32-objdump -f "$x/bin/Pinslate.exe" | grep -q 'file format pei-i386' || complain "Pinslate.exe is not a 32-bit exe"
+  cmp -s "$x/bin/Pinslate.exe" build/release/bin/Pinslate.exe || complain "Pinslate.exe is not the one just built"
+
+  # The source zip: the commit's files, byte for byte, and the licence; nothing else.
+  unzip -q "$src" -d "$x/src" || return 1
+  local top="$x/src/Pinslate-$version"
+  local expected actual
+  expected=$( (git ls-tree -r --name-only HEAD; echo COPYING) | sort)
+  actual=$(cd "$top" && find . -type f | sed 's|^\./||' | sort)
+  [ "$expected" = "$actual" ] || complain "the source zip's files differ from HEAD's: $(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | head -5 | tr '\n' ' ')"
+  local mode type hash path
+  while read -r mode type hash path; do
+    [ -f "$top/$path" ] && [ "$(git hash-object --no-filters "$top/$path")" = "$hash" ] || complain "$path differs from HEAD's"
+  done < <(git ls-tree -r HEAD)
+  cmp -s "$top/COPYING" "$gpl" || complain "the source zip's COPYING is not $gpl"
+
+  [ "$(awk '{print $2}' "$out/SHA256SUMS" | sort | tr '\n' ' ')" = "$(basename "$src") $(basename "$zip") " ] ||
+    complain "SHA256SUMS does not list exactly the two zips"
+  (cd "$out" && sha256sum --quiet -c SHA256SUMS) || complain "SHA256SUMS does not verify"
+  rm -rf "$x"
+  [ "$bad" -eq 0 ] && echo "release check: $(basename "$zip"), $(basename "$src") and SHA256SUMS as they should be"
+}
+
 stage deps bash scripts/deps.sh || { summary; exit 1; }
 
 # The layer check passes on src/ and fails on a tree with planted wrong-way includes.
@@ -117,6 +176,12 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   stage fuzz fuzz || true
 else
   record fuzz SKIP 0
+fi
+# The source zip is made from the commit: an unpacked source zip has none to make it from.
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+  stage release release_check || true
+else
+  record release SKIP 0
 fi
 
 # shellcheck source=scripts/wine-env.sh

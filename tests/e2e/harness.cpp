@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <shellapi.h>
@@ -99,9 +100,56 @@ void WriteBytes(const std::wstring& path, std::string_view bytes) {
   ASSERT_EQ(written, bytes.size());
 }
 
+namespace {
+// The program's temporary files for `path` ("<name>.pinslate-save-<process>-<n>.tmp"; the
+// harness's own copy of the pattern) that are not known to be left over from a killed save.
+std::set<std::wstring>& LeftOver() {
+  static std::set<std::wstring> names;
+  return names;
+}
+
+std::vector<std::wstring> PendingSwaps(const std::wstring& path) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((path + L".pinslate-save-*.tmp").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  const std::wstring dir = path.substr(0, path.find_last_of(L'\\') + 1);
+  do {
+    if (!LeftOver().count(dir + fd.cFileName)) names.push_back(dir + fd.cFileName);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+// Waits briefly for the program's swaps of `path` to end; what stays is a leftover.
+void WaitForSwaps(const std::wstring& path) {
+  const auto end = std::chrono::steady_clock::now() + 500ms;
+  for (;;) {
+    const auto pending = PendingSwaps(path);
+    if (pending.empty()) return;
+    if (std::chrono::steady_clock::now() >= end) {
+      LeftOver().insert(pending.begin(), pending.end());
+      return;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+}
+}  // namespace
+
+// A test that looks at a file must not be what makes the program's save fail: Wine refuses to
+// replace a file that any handle holds open, whatever its sharing. The program writes a
+// temporary file beside it before it swaps it in, so while one exists a swap is coming: the
+// read waits for it, and lets go at once when a swap begins just as it opens.
 std::optional<std::string> ReadBytes(const std::wstring& path) {
-  File f = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
-  if (f.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  WaitForSwaps(path);
+  File f;
+  for (int tries = 0;; ++tries) {
+    f = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
+    if (f.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (tries == 20 || PendingSwaps(path).empty()) break;
+    f.reset();
+    WaitForSwaps(path);
+  }
   std::string out;
   char buf[65536];
   DWORD got = 0;

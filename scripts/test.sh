@@ -139,13 +139,15 @@ verify_release() {
   unzip -q "$src" -d "$x/src" || return 1
   local top="$x/src/Pinslate-$version"
   local expected actual
-  expected=$( (git ls-tree -r --name-only HEAD; echo COPYING) | sort)
+  expected=$( (git ls-tree -r -z --name-only HEAD | tr '\0' '\n'; echo COPYING) | sort)
   actual=$(cd "$top" && find . -type f | sed 's|^\./||' | sort)
   [ "$expected" = "$actual" ] || complain "the source zip's files differ from HEAD's: $(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | head -5 | tr '\n' ' ')"
-  local mode type hash path
-  while read -r mode type hash path; do
-    [ -f "$top/$path" ] && [ "$(git hash-object --no-filters "$top/$path")" = "$hash" ] || complain "$path differs from HEAD's"
-  done < <(git ls-tree -r HEAD)
+  # Byte for byte: each file's blob hash as git computes it, against the commit's.
+  local theirs ours
+  theirs=$(git ls-tree -r -z HEAD | tr '\0' '\n' | sed 's/^[0-9]* blob \([0-9a-f]*\)\t.*/\1/')
+  ours=$(git ls-tree -r -z --name-only HEAD | tr '\0' '\n' | sed "s|^|$top/|" | git hash-object --no-filters --stdin-paths)
+  [ "$theirs" = "$ours" ] ||
+    complain "files of the source zip differ from HEAD's: $(paste <(git ls-tree -r --name-only HEAD) <(echo "$theirs") <(echo "$ours") | awk '$2 != $3 {print $1}' | head -5 | tr '\n' ' ')"
   cmp -s "$top/COPYING" "$gpl" || complain "the source zip's COPYING is not $gpl"
 
   [ "$(awk '{print $2}' "$out/SHA256SUMS" | sort | tr '\n' ' ')" = "$(basename "$src") $(basename "$zip") " ] ||

@@ -1,0 +1,47 @@
+// The steps the job floor times inside itself, and the message through which the benchmark
+// driver asks for them. Shared by job_floor.cpp and bench_driver.cpp.
+#pragma once
+
+#include <windows.h>
+
+namespace pinslate::bench {
+
+// Sent to the job floor's tray window: wParam is a FloorStep, the answer the step's duration at
+// its last run, in microseconds.
+inline constexpr UINT kFloorStepMessage = WM_APP + 2;
+
+enum FloorStep : int {
+  // start, from the entry to the message loop
+  kStartGuard,     // the single-instance mutex and the published window handle
+  kStartVersion,   // version.dll from the system folder, the version resource read
+  kStartWindows,   // owner window, note window, its nine controls, fonts, layout, the window published
+  kStartTray,      // tray window, the two faces loaded, the icon added
+  kStartNoteRead,  // the note file read whole and its line breaks checked
+  kStartNoteSet,   // the text set into the note editor, the face and the caret
+  // show on a tray click, until the calls return; the paint follows in the message loop
+  kShowRegistry,   // key created or opened, subkey opened, the stored values read, keys closed
+  kShowPlacement,  // the placement taken and handed back once
+  kShowWindow,     // ShowWindow of the note window
+  kShowOwner,      // owner restored, note window brought to the front, owner hidden
+  // hide with save
+  kHideText,     // the note's text taken out of the editor
+  kHideCheck,    // the note file's stamp and attributes: changed elsewhere, read-only
+  kHideKeep,     // only when another program changed the file: its version read and kept
+  kHideWrite,    // temporary file created and written
+  kHideFlush,    // its buffers flushed, handle closed
+  kHideReplace,  // MoveFileEx over the note, the new stamp taken
+  kHideWindow,   // ShowWindow(SW_HIDE) of the note window
+  kHideOwner,    // owner minimised and hidden
+  // Calls Pinslate makes beyond the job, made only by a job floor started with "extras", so that
+  // what they cost is measured in the same run. In that mode each stored value is also asked
+  // twice (its size, then its data), which the registry pass then holds.
+  kExtraOwnerFirst,       // show: the owner hidden once more before the window shows
+  kExtraPlacement,        // show: the placement taken and handed back a second time
+  kExtraTopmost,          // show: SetWindowPos(HWND_TOPMOST) after ShowWindow
+  kExtraFocus,            // show: SetFocus to the editor after the owner is restored
+  kExtraReadOnly,         // hide: the note file's attributes asked apart from its stamp
+  kExtraOwnerBeforeHide,  // hide: the owner hidden before the window hides
+  kFloorSteps
+};
+
+}  // namespace pinslate::bench

@@ -1,0 +1,709 @@
+// The job floor: a tray notes program that does what Pinslate's measured paths have to do, in the
+// fewest platform calls, and nothing more. Pinslate is measured against it.
+//   job_floor NOTEFILE [extras]
+// Start: the single-instance mutex and published window, a hidden 0x0 owner window, the note
+// window (captioned, sizeable, always-on-top tool window owned by it) with its nine controls
+// and two fonts, the tray icon with its two faces, the version label from the version resource,
+// and the note file read into the editor when it exists.
+// A left click on the icon shows the window: the stored placement is read from the registry and
+// applied, the window shown, the owner restored, the window brought to the front and the owner
+// hidden again. The next click saves the note atomically (temporary file written and flushed,
+// then moved over the note; another program's version is kept first) and hides the window,
+// the owner minimised and hidden. WM_CLOSE to the tray window stores the placement, saves the
+// note and ends the program.
+// Each step's time is kept; kFloorStepMessage to the tray window asks for it. With "extras" the
+// floor also makes the calls Pinslate makes beyond the job (floor_steps.h), each timed.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <utility>
+
+#include "floor_steps.h"
+
+using namespace pinslate::bench;
+
+namespace {
+
+constexpr UINT kTrayMessage = WM_APP + 1;
+constexpr UINT kMakeTips = WM_APP + 3;
+constexpr UINT kIconId = 1;
+constexpr int kMemoId = 101;  // the driver reads the editor's length through it
+constexpr wchar_t kFormClass[] = L"FloorForm";
+
+// ---------------------------------------------------------------- clock
+
+double g_stepMs[kFloorSteps];
+double g_mark = 0;
+
+double NowMs() {
+  static const double perMs = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart) / 1000.0;
+  }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) / perMs;
+}
+
+void StartClock() { g_mark = NowMs(); }
+void Done(FloorStep step) {
+  double now = NowMs();
+  g_stepMs[step] = now - g_mark;
+  g_mark = now;
+}
+
+bool g_extras = false;
+
+// One of Pinslate's calls beyond the job, when asked for: timed apart, and left out of the step
+// it sits in.
+template <typename Call>
+void Extra(FloorStep step, Call call) {
+  if (!g_extras) return;
+  double t0 = NowMs();
+  call();
+  g_stepMs[step] = NowMs() - t0;
+  g_mark += g_stepMs[step];
+}
+
+// ---------------------------------------------------------------- state
+
+HWND g_owner, g_form, g_tray, g_memo, g_memo2, g_panel, g_label, g_tips, g_focus;
+HWND g_buttons[5];
+HICON g_faces[2];
+HFONT g_formFont;
+double g_scale = 1;
+int g_ppi = 96;
+int g_showCmd = SW_SHOWNORMAL;
+UINT g_taskbarCreated;
+bool g_pressed, g_restored, g_shownOnce;
+std::wstring g_note, g_keyName;
+
+struct Stamp {
+  bool exists = false;
+  DWORD attributes = 0;
+  ULONGLONG size = 0, written = 0;
+  bool operator==(const Stamp& o) const { return exists == o.exists && size == o.size && written == o.written; }
+};
+Stamp g_known;
+
+Stamp StampOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return {};
+  return {true, a.dwFileAttributes, (ULONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow,
+          (ULONGLONG(a.ftLastWriteTime.dwHighDateTime) << 32) | a.ftLastWriteTime.dwLowDateTime};
+}
+
+// The design: left, top, width, height at 96 pixels per inch with a 13-pixel "0".
+struct Place {
+  int left, top, width, height;
+};
+constexpr Place kPanel{0, 293, 483, 19};
+constexpr Place kLabel{200, 2, 38, 13};
+// Captions of the same lengths as the note window's; the first and third keep to the right edge.
+struct ButtonDesign {
+  const wchar_t* caption;
+  const wchar_t* tip;
+  Place place;
+  bool right;
+};
+constexpr ButtonDesign kButtons[5] = {
+    {L"&Go", L"Press this button to hide the window or press Escape", {449, 1, 33, 17}, true},
+    {L"&Datestamp", L"Inserts the date", {0, 1, 65, 17}, false},
+    {L"&Help", nullptr, {413, 1, 35, 17}, true},
+    {L"&Erase", L"Erases the whole note", {65, 1, 41, 17}, false},
+    {L"&Keep'n'Erase", L"Keeps a copy of the note, then erases it", {106, 1, 88, 17}, false},
+};
+
+int Scaled(int v) { return static_cast<int>(v * g_scale + 0.5); }
+
+// ---------------------------------------------------------------- files
+
+bool ReadWhole(const std::wstring& path, std::string& out, Stamp* stamp) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(f, &info) || info.nFileSizeHigh) {
+    CloseHandle(f);
+    return false;
+  }
+  out.assign(info.nFileSizeLow, '\0');
+  DWORD got = 0;
+  BOOL ok = out.empty() || ReadFile(f, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
+  CloseHandle(f);
+  if (stamp) {
+    *stamp = {true, info.dwFileAttributes, out.size(),
+              (ULONGLONG(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime};
+  }
+  return ok && got == out.size();
+}
+
+// The editor shows a line break only as CR LF: lone CRs and LFs become pairs.
+void NormaliseBreaks(std::string& text) {
+  size_t lone = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++i;
+    } else if (text[i] == '\r' || text[i] == '\n') {
+      ++lone;
+    }
+  }
+  if (lone == 0) return;
+  std::string out;
+  out.reserve(text.size() + lone);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out += "\r\n";
+      ++i;
+    } else if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+    } else {
+      out += text[i];
+    }
+  }
+  text.swap(out);
+}
+
+// Temporary file beside target, written and flushed, then moved into place.
+bool WriteAtomically(const std::wstring& target, const std::string& bytes, bool replace, bool timed) {
+  std::wstring tmp = target + L".tmp";
+  HANDLE f = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  BOOL ok = bytes.empty() || WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  if (timed) Done(kHideWrite);
+  ok = ok && written == bytes.size() && FlushFileBuffers(f);
+  CloseHandle(f);
+  if (timed) Done(kHideFlush);
+  ok = ok &&
+       MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0));
+  if (!ok) DeleteFileW(tmp.c_str());
+  return ok;
+}
+
+// Another program's version of the note, kept under a name of its own before ours replaces it.
+bool KeepTheirs() {
+  std::string theirs;
+  if (!ReadWhole(g_note, theirs, nullptr)) return false;
+  for (int n = 1; n < 10000; ++n) {
+    std::wstring name = g_note + L"-kept-" + std::to_wstring(n);
+    if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return WriteAtomically(name, theirs, false, false);
+  }
+  return false;
+}
+
+bool SaveNote() {
+  int n = GetWindowTextLengthA(g_memo);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(g_memo, text.data(), n + 1)));
+  Done(kHideText);
+  Extra(kExtraReadOnly, [] { GetFileAttributesW(g_note.c_str()); });
+  Stamp now = StampOf(g_note);
+  if (now.exists && (now.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return false;
+  Done(kHideCheck);
+  if (now.exists && !(now == g_known) && !KeepTheirs()) return false;
+  Done(kHideKeep);
+  if (!WriteAtomically(g_note, text, true, true)) return false;
+  g_known = StampOf(g_note);
+  Done(kHideReplace);
+  return true;
+}
+
+// ---------------------------------------------------------------- placement in the registry
+
+// Value names of our own; the values have the same types and texts as the note window's.
+constexpr wchar_t kRevision[] = L"Revision", kFlags[] = L"PlaceFlags", kShow[] = L"ShowState", kDensity[] = L"Density",
+                  kMinMax[] = L"MinMaxAt", kNormal[] = L"NormalAt", kShown[] = L"WasShown";
+
+std::wstring Suffix() {
+  return L"(" + std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" + std::to_wstring(GetSystemMetrics(SM_CYSCREEN)) +
+         L")";
+}
+
+// One query into a buffer that any stored text of ours fits; missing or not a string reads empty.
+std::wstring Query(HKEY sub, const std::wstring& name) {
+  wchar_t buf[64];
+  DWORD type = 0, size = sizeof(buf) - sizeof(wchar_t);
+  if (g_extras && sub) RegQueryValueExW(sub, name.c_str(), nullptr, &type, nullptr, &size);
+  if (!sub ||
+      RegQueryValueExW(sub, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) != ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ))
+    return {};
+  buf[size / sizeof(wchar_t)] = L'\0';
+  return buf;
+}
+
+int Integer(const std::wstring& text, int fallback) {
+  wchar_t* end = nullptr;
+  long v = std::wcstol(text.c_str(), &end, 10);
+  return text.empty() || *end ? fallback : static_cast<int>(v);
+}
+
+// Up to four integers split at commas and spaces; a missing or bad one keeps its fallback.
+bool Position(HKEY sub, const wchar_t* name, const std::wstring& suffix, int v[4]) {
+  std::wstring text = Query(sub, name + suffix);
+  if (text.empty()) text = Query(sub, name);
+  if (text.empty()) return false;
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    at = text.find_first_not_of(L", ", at);
+    if (at == std::wstring::npos) break;
+    size_t end = text.find_first_of(L", ", at);
+    v[i] = Integer(text.substr(at, end - at), v[i]);
+    at = end;
+  }
+  return true;
+}
+
+void RestorePlacement() {
+  HKEY key = nullptr, sub = nullptr;
+  RegCreateKeyExW(HKEY_CURRENT_USER, g_keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (key) RegOpenKeyExW(key, kFormClass, 0, KEY_READ, &sub);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
+  GetWindowPlacement(g_form, &wp);
+  wp.showCmd = SW_HIDE;  // applied to a hidden window, it must not show it
+  WINDOWPLACEMENT stored = wp;
+  bool found = false;
+  if (Integer(Query(sub, kRevision), 0) >= 0) {
+    std::wstring suffix = Suffix();
+    stored.flags = static_cast<UINT>(Integer(Query(sub, kFlags), static_cast<int>(wp.flags)));
+    int mm[4] = {0, 0, 0, 0};
+    if (Position(sub, kMinMax, suffix, mm)) {
+      stored.ptMinPosition = {mm[0], mm[1]};
+      stored.ptMaxPosition = {mm[2], mm[3]};
+      found = true;
+    }
+    RECT& r = stored.rcNormalPosition;
+    int nr[4] = {r.left, r.top, r.right, r.bottom};
+    if (Position(sub, kNormal, suffix, nr)) {
+      r = {nr[0], nr[1], nr[2], nr[3]};
+      found = true;
+    }
+    if (Integer(Query(sub, kDensity), g_ppi) != g_ppi) found = false;
+  }
+  if (sub) RegCloseKey(sub);
+  if (key) RegCloseKey(key);
+  g_restored = true;
+  Done(kShowRegistry);
+  if (found && stored.rcNormalPosition.right > stored.rcNormalPosition.left) wp = stored;
+  // A maximised window keeps its frame off screen; the next save stores that position.
+  wp.ptMaxPosition = {-GetSystemMetrics(SM_CXFRAME), -GetSystemMetrics(SM_CYFRAME)};
+  SetWindowPlacement(g_form, &wp);
+  Done(kShowPlacement);
+  Extra(kExtraPlacement, [&] {
+    GetWindowPlacement(g_form, &wp);
+    wp.showCmd = SW_HIDE;
+    SetWindowPlacement(g_form, &wp);
+  });
+}
+
+void StorePlacement() {
+  if (!g_restored) return;
+  HKEY key = nullptr, sub = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, g_keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr))
+    return;
+  if (RegCreateKeyExW(key, kFormClass, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr) == ERROR_SUCCESS) {
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    GetWindowPlacement(g_form, &wp);
+    if (IsIconic(g_owner)) wp.showCmd = SW_SHOWMINIMIZED;
+    auto four = [](int a, int b, int c, int d) {
+      wchar_t t[64];
+      std::swprintf(t, 64, L"%d,%d,%d,%d", a, b, c, d);
+      return std::wstring(t);
+    };
+    std::wstring minMax = four(wp.ptMinPosition.x, wp.ptMinPosition.y, wp.ptMaxPosition.x, wp.ptMaxPosition.y);
+    const RECT& r = wp.rcNormalPosition;
+    std::wstring normal = four(r.left, r.top, r.right, r.bottom), suffix = Suffix();
+    const std::pair<std::wstring, std::wstring> values[] = {{kRevision, L"0"},
+                                                            {kFlags, std::to_wstring(wp.flags)},
+                                                            {kShow, std::to_wstring(wp.showCmd)},
+                                                            {kDensity, std::to_wstring(g_ppi)},
+                                                            {kMinMax + suffix, minMax},
+                                                            {kMinMax, minMax},
+                                                            {kNormal + suffix, normal},
+                                                            {kNormal, normal},
+                                                            {kShown, L"0"}};
+    for (const auto& [name, text] : values) {
+      RegSetValueExW(sub, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+    RegCloseKey(sub);
+  }
+  RegCloseKey(key);
+}
+
+// ---------------------------------------------------------------- the toggle
+
+void Show() {
+  StartClock();
+  RestorePlacement();
+  Extra(kExtraOwnerFirst, [] { ShowWindow(g_owner, SW_HIDE); });
+  ShowWindow(g_form, g_showCmd);
+  Extra(kExtraTopmost, [] { SetWindowPos(g_form, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); });
+  Done(kShowWindow);
+  if (IsIconic(g_owner)) {
+    ShowWindow(g_owner, SW_RESTORE);
+    Extra(kExtraFocus, [] { SetFocus(g_focus); });
+  }
+  SetForegroundWindow(g_form);
+  ShowWindow(g_owner, SW_HIDE);
+  Done(kShowOwner);
+  // Tooltips wait half a second of hovering anyway: made once the window is up.
+  if (!g_shownOnce) PostMessageW(g_form, kMakeTips, 0, 0);
+  g_shownOnce = true;
+}
+
+void Hide() {
+  StartClock();
+  if (!SaveNote()) return;  // the window stays with the note in it
+  HWND focus = GetFocus();
+  if (focus && IsChild(g_form, focus)) g_focus = focus;
+  Extra(kExtraOwnerBeforeHide, [] { ShowWindow(g_owner, SW_HIDE); });
+  ShowWindow(g_form, SW_HIDE);
+  Done(kHideWindow);
+  if (!IsIconic(g_owner)) ShowWindow(g_owner, SW_MINIMIZE);
+  ShowWindow(g_owner, SW_HIDE);
+  Done(kHideOwner);
+}
+
+// ---------------------------------------------------------------- windows
+
+HMODULE LoadSystemDll(const wchar_t* name) {
+  wchar_t dir[MAX_PATH];
+  UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  return LoadLibraryExW((std::wstring(dir, n) + L"\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+void MakeTips() {
+  if (g_tips) return;
+  HMODULE comctl = LoadSystemDll(L"comctl32.dll");
+  using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  auto init = comctl ? reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControlsEx")))
+                     : nullptr;
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES};
+  if (!init || !init(&icc)) return;
+  g_tips =
+      CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, g_form, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(g_tips, TTM_SETDELAYTIME, TTDT_INITIAL, 500);
+  SendMessageW(g_tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, 2500);
+  SendMessageW(g_tips, TTM_SETTIPBKCOLOR, GetSysColor(COLOR_INFOBK), 0);
+  for (int i = 0; i < 5; ++i) {
+    if (!kButtons[i].tip) continue;
+    TOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = g_form;
+    ti.uId = reinterpret_cast<UINT_PTR>(g_buttons[i]);
+    ti.lpszText = const_cast<wchar_t*>(kButtons[i].tip);
+    SendMessageW(g_tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+}
+
+LRESULT Colour(HDC dc, HWND control) {
+  int colour = control == g_memo ? COLOR_INFOBK : control == g_memo2 ? COLOR_WINDOW : COLOR_BTNFACE;
+  SetBkColor(dc, GetSysColor(colour));
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(colour));
+}
+
+// The bar along the bottom, both views above it, two buttons kept to the bar's right edge.
+void Layout() {
+  RECT c;
+  GetClientRect(g_form, &c);
+  int bar = Scaled(kPanel.height), width = c.right, above = c.bottom - bar;
+  MoveWindow(g_panel, 0, above, width, bar, TRUE);
+  MoveWindow(g_memo, 0, 0, width, above, TRUE);
+  MoveWindow(g_memo2, 0, 0, width, above, TRUE);
+  for (int i = 0; i < 5; ++i) {
+    if (!kButtons[i].right) continue;
+    const Place& p = kButtons[i].place;
+    int gap = Scaled(kPanel.width) - Scaled(p.left) - Scaled(p.width);
+    MoveWindow(g_buttons[i], width - gap - Scaled(p.width), Scaled(p.top), Scaled(p.width), Scaled(p.height), TRUE);
+  }
+}
+
+LRESULT CALLBACK FormProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SIZE:
+      if (g_panel) Layout();
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(g_focus);
+      return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      return Colour(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+    case kMakeTips:
+      MakeTips();
+      return 0;
+    default:
+      return DefWindowProcW(w, msg, wp, lp);
+  }
+}
+
+// The button bar: a sunken inner edge; the label's colour comes from the note window.
+LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      RECT r;
+      GetClientRect(w, &r);
+      DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT);
+      EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_COMMAND:
+      return SendMessageW(g_form, msg, wp, lp);
+    default:
+      return DefWindowProcW(w, msg, wp, lp);
+  }
+}
+
+void NotifyIcon(DWORD what, HICON face) {
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof(nid);
+  nid.hWnd = g_tray;
+  nid.uID = kIconId;
+  nid.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
+  nid.uCallbackMessage = kTrayMessage;
+  nid.hIcon = face;
+  lstrcpynW(nid.szTip, L"Job floor", 64);
+  Shell_NotifyIconW(what, &nid);
+}
+
+LRESULT CALLBACK TrayProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kTrayMessage && wp == kIconId) {
+    if (lp == WM_LBUTTONDOWN) g_pressed = true;
+    if (lp == WM_LBUTTONUP && g_pressed) {
+      g_pressed = false;
+      IsWindowVisible(g_form) ? Hide() : Show();
+    }
+    return 0;
+  }
+  if (msg == kFloorStepMessage) return wp < kFloorSteps ? static_cast<LRESULT>(g_stepMs[wp] * 1000.0 + 0.5) : -1;
+  if (msg == g_taskbarCreated && msg) {
+    NotifyIcon(NIM_ADD, g_faces[GetWindowTextLengthA(g_memo) > 0]);
+    return 0;
+  }
+  if (msg == WM_CLOSE) {
+    StorePlacement();
+    SaveNote();
+    NotifyIcon(NIM_DELETE, nullptr);
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(w, msg, wp, lp);
+}
+
+HWND Make(DWORD ex, const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int w, int h, HWND parent,
+          int id = 0) {
+  return CreateWindowExW(ex, cls, text, style, x, y, w, h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+void Register(const wchar_t* cls, WNDPROC proc, HICON icon) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = cls;
+  wc.hIcon = icon;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  RegisterClassW(&wc);
+}
+
+HWND MakeMemo(bool readOnly, bool visible, int id) {
+  const Place p{0, 0, 483, 293};
+  return CreateWindowExA(0, "EDIT", "",
+                         WS_CHILD | (visible ? WS_VISIBLE : 0) | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL |
+                             ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP |
+                             (readOnly ? ES_READONLY : 0),
+                         Scaled(p.left), Scaled(p.top), Scaled(p.width), Scaled(p.height), g_form,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+}
+
+HFONT Font(int height) {
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+}
+
+// "Floor 1.0" from the version resource, through version.dll from the system folder.
+std::wstring VersionText(const std::wstring& exe) {
+  HMODULE dll = LoadSystemDll(L"version.dll");
+  if (!dll) return L"Floor ?";
+  auto size = reinterpret_cast<DWORD(WINAPI*)(LPCWSTR, LPDWORD)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "GetFileVersionInfoSizeW")));
+  auto info = reinterpret_cast<BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "GetFileVersionInfoW")));
+  auto query = reinterpret_cast<BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "VerQueryValueW")));
+  DWORD handle = 0, n = size && info && query ? size(exe.c_str(), &handle) : 0;
+  std::string block(n, '\0');
+  void* fixed = nullptr;
+  UINT length = 0;
+  if (!n || !info(exe.c_str(), 0, n, block.data()) || !query(block.data(), L"\\", &fixed, &length) ||
+      length < sizeof(VS_FIXEDFILEINFO))
+    return L"Floor ?";
+  DWORD ms = static_cast<const VS_FIXEDFILEINFO*>(fixed)->dwFileVersionMS;
+  return L"Floor " + std::to_wstring(HIWORD(ms)) + L"." + std::to_wstring(LOWORD(ms));
+}
+
+// The note window with its nine controls, scaled once to the screen's density and font.
+void MakeNoteWindow(const std::wstring& version) {
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  HICON mainIcon = LoadIconW(inst, L"MAINICON");
+  Register(L"FloorOwner", DefWindowProcW, mainIcon);
+  g_owner = Make(0, L"FloorOwner", L"Job floor", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                 GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr);
+  Register(kFormClass, FormProc, mainIcon);
+  Register(L"FloorPanel", PanelProc, nullptr);
+  g_form = Make(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kFormClass, L"Job floor",
+                WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN, 257, 239, 491, 339, g_owner);
+
+  HDC dc = GetDC(nullptr);
+  g_ppi = GetDeviceCaps(dc, LOGPIXELSY);
+  g_formFont = Font(g_ppi == 96 ? -11 : MulDiv(-11, g_ppi, 96));
+  HGDIOBJ old = SelectObject(dc, g_formFont);
+  SIZE zero{}, label{};
+  GetTextExtentPoint32W(dc, L"0", 1, &zero);
+  GetTextExtentPoint32W(dc, version.c_str(), static_cast<int>(version.size()), &label);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  if (zero.cy > 0 && zero.cy != 13) g_scale = zero.cy / 13.0;
+
+  // Created in stacking order: the note editor, the bar with its label and buttons, the
+  // information view on top.
+  g_memo = MakeMemo(false, true, kMemoId);
+  g_panel = Make(0, L"FloorPanel", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, Scaled(kPanel.left),
+                 Scaled(kPanel.top), Scaled(kPanel.width), Scaled(kPanel.height), g_form);
+  g_label = Make(0, L"STATIC", version.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, Scaled(kLabel.left),
+                 Scaled(kLabel.top), label.cx, Scaled(kLabel.height), g_panel);
+  for (int i = 0; i < 5; ++i) {
+    const Place& p = kButtons[i].place;
+    g_buttons[i] = Make(0, L"BUTTON", kButtons[i].caption, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, Scaled(p.left),
+                        Scaled(p.top), Scaled(p.width), Scaled(p.height), g_panel, 201 + i);
+  }
+  g_memo2 = MakeMemo(true, false, kMemoId + 1);
+  SetWindowPos(g_memo2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+  HFONT memoFont = Font(static_cast<int>(-13 * g_scale - 0.5));
+  for (HWND h : {g_memo2, g_panel, g_label, g_buttons[0], g_buttons[1], g_buttons[2], g_buttons[3], g_buttons[4]})
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(g_formFont), FALSE);
+  SendMessageW(g_memo, WM_SETFONT, reinterpret_cast<WPARAM>(memoFont), FALSE);
+  SendMessageA(g_memo, EM_SETLIMITTEXT, 0, 0);
+  SendMessageA(g_memo2, EM_SETLIMITTEXT, 0, 0);
+  // The information view's licence notice: 18 lines of about its length.
+  std::string info;
+  for (int line = 0; line < 18; ++line) info += std::string(line % 5 == 1 ? 0 : 56, 'i') + "\r\n";
+  SetWindowTextA(g_memo2, info.c_str());
+  g_focus = g_memo;
+  Layout();
+}
+
+void MakeTray() {
+  g_taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  Register(L"FloorTray", TrayProc, nullptr);
+  g_tray = Make(0, L"FloorTray", L"", WS_POPUP, 0, 0, 0, 0, nullptr);
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
+  g_faces[0] = static_cast<HICON>(LoadImageW(inst, L"FACE_EMPTY", IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
+  g_faces[1] = static_cast<HICON>(LoadImageW(inst, L"FACE_WRITTEN", IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
+  NotifyIcon(NIM_ADD, g_faces[0]);
+}
+
+void LoadNote() {
+  std::string text;
+  if (!ReadWhole(g_note, text, &g_known)) {
+    Done(kStartNoteRead);
+    Done(kStartNoteSet);
+    return;
+  }
+  if (const void* nul = std::memchr(text.data(), 0, text.size()))
+    text.resize(static_cast<const char*>(nul) - text.data());
+  NormaliseBreaks(text);
+  Done(kStartNoteRead);
+  SendMessageA(g_memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageA(g_memo, EM_EMPTYUNDOBUFFER, 0, 0);
+  if (!text.empty()) NotifyIcon(NIM_MODIFY, g_faces[1]);
+  SendMessageA(g_memo, EM_SETSEL, text.size(), text.size());
+  Done(kStartNoteSet);
+}
+
+// The same idea as the note window's: one writer per note file, found by a name made from its path.
+std::wstring InstanceName(std::wstring path) {
+  CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  unsigned long long hash = 14695981039346656037ull;
+  for (wchar_t c : path) hash = (hash ^ static_cast<unsigned short>(c)) * 1099511628211ull;
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Local\\JobFloor-%016llx", hash);
+  return name;
+}
+
+void Publish(const std::wstring& name) {
+  HANDLE map = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, (name + L"-window").c_str());
+  if (void* view = map ? MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, 4) : nullptr) {
+    *static_cast<volatile DWORD*>(view) = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(g_form));
+    UnmapViewOfFile(view);
+  }
+}
+
+LONG WINAPI SaveOnCrash(EXCEPTION_POINTERS*) {
+  SaveNote();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  StartClock();
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  wchar_t exe[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring exePath(exe, n);
+  size_t slash = exePath.find_last_of(L"\\/") + 1, dot = exePath.find_last_of(L'.');
+  g_note = argc > 1 ? argv[1] : exePath.substr(0, slash) + L"note.txt";
+  g_extras = argc > 2 && std::wcscmp(argv[2], L"extras") == 0;
+  g_keyName = L"Software\\" +
+              exePath.substr(slash, dot == std::wstring::npos || dot < slash ? std::wstring::npos : dot - slash);
+  std::wstring instance = InstanceName(g_note);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, (instance + L"-note").c_str());
+  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  Done(kStartGuard);
+
+  std::wstring version = VersionText(exePath);
+  Done(kStartVersion);
+  MakeNoteWindow(version);
+  Publish(instance);
+  SetUnhandledExceptionFilter(SaveOnCrash);
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  GetStartupInfoW(&si);
+  if ((si.dwFlags & STARTF_USESHOWWINDOW) &&
+      (si.wShowWindow == SW_SHOWMAXIMIZED || si.wShowWindow == SW_SHOWMINNOACTIVE))
+    g_showCmd = si.wShowWindow;
+  Done(kStartWindows);
+  MakeTray();
+  Done(kStartTray);
+  LoadNote();
+
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  CloseHandle(mutex);
+  return 0;
+}

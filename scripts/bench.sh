@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Pinslate and the benchmark programs, runs every figure beside its floor under Wine in a
-# fresh prefix of its own and prints the table, then counts the program's wake-ups while it is
-# idle and hidden.
+# Builds Pinslate and the benchmark programs, counts wake-ups while Pinslate and its floors sit
+# idle and hidden, then runs every figure beside its floors under Wine, in a fresh prefix of its
+# own, and prints the table in the form docs/benchmarks.md keeps it.
 #   scripts/bench.sh [RUNS]      RUNS measured runs per figure after one warm-up (default 7)
 set -euo pipefail
 runs=${1:-7}
@@ -17,11 +17,8 @@ work="$ROOT/build/bench-work"
 rm -rf "$work"
 mkdir -p "$work"
 driver=(wine build/bench/tools/bin/bench_driver.exe)
-args=("$(winepath -w build/bench/program/bin/Pinslate.exe)" "$(winepath -w build/bench/tools/bin/floor.exe)" "$(winepath -w "$work")")
-
-echo
-echo "machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) CPUs, $(uname -sr), $(wine --version), $(date -u +%F)"
-"${driver[@]}" table "${args[@]}" "$runs"
+args=("$(winepath -w build/bench/program/bin/Pinslate.exe)" "$(winepath -w build/bench/tools/bin/job_floor.exe)"
+      "$(winepath -w build/bench/tools/bin/floor.exe)" "$(winepath -w "$work")")
 
 # Context switches of every thread of a Unix process: voluntary and involuntary, summed.
 switches() {
@@ -33,26 +30,26 @@ switches() {
   done
   echo "$sum"
 }
-threads() { ls /proc/"$1"/task 2>/dev/null | wc -l; }
 
-# Wake-ups: both programs are shown once, hidden, and then left alone; the driver says READY.
-echo
-echo "wake-ups while idle and hidden for 10 s (context switches of all the process's threads):"
-fifo="$work/idle.out"
-"${driver[@]}" idle "${args[@]}" >"$fifo" &
+# Wake-ups: the three are shown once, hidden, and then left alone; the driver says READY.
+out="$work/idle.out"
+"${driver[@]}" idle "${args[@]}" >"$out" &
 idle_pid=$!
-for _ in $(seq 1 600); do grep -q READY "$fifo" 2>/dev/null && break; sleep 0.1; done
-pin=$(pgrep -f 'bench-work.pinslate.Pinslate\.exe' | head -1 || true)
-flo=$(pgrep -f 'bench-work.floor.floor\.exe' | head -1 || true)
-if [ -z "$pin" ] || [ -z "$flo" ]; then
-  echo "  could not find the processes"
+for _ in $(seq 1 600); do grep -q READY "$out" 2>/dev/null && break; sleep 0.1; done
+pids=()
+for pattern in 'bench-work.pinslate.Pinslate\.exe' 'bench-work.job.job_floor\.exe' 'bench-work.bare.floor\.exe'; do
+  pids+=("$(pgrep -f "$pattern" | head -1 || true)")
+done
+wakeups=()
+if [ -z "${pids[0]}" ] || [ -z "${pids[1]}" ] || [ -z "${pids[2]}" ]; then
+  echo "wake-ups: could not find the three processes" >&2
 else
-  p0=$(switches "$pin"); f0=$(switches "$flo")
+  before=(); for p in "${pids[@]}"; do before+=("$(switches "$p")"); done
   sleep 10
-  p1=$(switches "$pin"); f1=$(switches "$flo")
-  printf '| %-10s | %7s | %9s |\n' program threads "wake-ups"
-  printf '|------------|---------|-----------|\n'
-  printf '| %-10s | %7s | %9s |\n' Pinslate "$(threads "$pin")" $((p1 - p0))
-  printf '| %-10s | %7s | %9s |\n' floor "$(threads "$flo")" $((f1 - f0))
+  i=0; for p in "${pids[@]}"; do wakeups+=($(( $(switches "$p") - before[i] ))); i=$((i + 1)); done
 fi
 wait "$idle_pid" || true
+
+echo
+echo "machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) CPUs, $(uname -sr), $(wine --version), $(date -u +%F)"
+"${driver[@]}" table "${args[@]}" "$runs" "${wakeups[@]}"

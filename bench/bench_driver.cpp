@@ -417,7 +417,7 @@ double StepMedian(const Steps& steps, int i) { return Median(steps[static_cast<s
 
 // Where the time goes: the job floor's steps from first to last (medians), what the figure holds
 // besides them, and, where measured, what Pinslate's calls beyond the job cost in the job floor.
-void WhereTimeGoes(const char* figure, const Series& s, FloorStep first, FloorStep last,
+void WhereTimeGoes(const char* figure, const Series& s, FloorStep first, FloorStep last, const char* restText,
                    FloorStep extraFirst = kFloorSteps, FloorStep extraLast = kFloorSteps) {
   double pin = Median(s.t[kPinslate]), job = Median(s.t[kJob]);
   std::printf("- %s: Pinslate %.2f, job floor %.2f (Pinslate %+.2f). The floor's steps:", figure, pin, job, pin - job);
@@ -428,10 +428,10 @@ void WhereTimeGoes(const char* figure, const Series& s, FloorStep first, FloorSt
   for (size_t run = 0; run < rest.size(); ++run) {
     for (int i = first; i <= last; ++i) rest[run] -= s.steps[static_cast<size_t>(i)].at(run);
   }
-  std::printf(" the rest (process start, messages, paint, the driver's polling) %.2f.\n", Median(rest));
+  std::printf(" the rest (%s) %.2f.\n", restText, Median(rest));
   if (s.t[kExtra].empty() || extraFirst >= kFloorSteps) return;
-  double extra = Median(s.t[kExtra]);
-  std::printf("  With Pinslate's calls beyond the job the job floor takes %.2f (%+.2f):", extra, extra - job);
+  std::printf("  With Pinslate's calls beyond the job the job floor takes %s (median %+.2f):",
+              Spread(s.t[kExtra], "%.2f").c_str(), Median(s.t[kExtra]) - job);
   for (int i = extraFirst; i <= extraLast; ++i)
     std::printf("%s %s %.2f", i == extraFirst ? "" : ",", kStepNames[static_cast<size_t>(i)],
                 StepMedian(s.extraSteps, i));
@@ -480,12 +480,16 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
            Fixed(Median(big.t[kJob]) / Median(notepad.t[kJob]), "%.2f job floor / notepad"));
 
   std::printf("\nWhere the time goes, medians in ms:\n");
-  WhereTimeGoes("cold start", cold, kStartGuard, kStartNoteSet);
-  WhereTimeGoes("10 MB start", big, kStartGuard, kStartNoteSet);
-  WhereTimeGoes("show", show, kShowRegistry, kShowOwner, kExtraOwnerFirst, kExtraFocus);
-  WhereTimeGoes("hide 100 KB", hideSmall, kHideText, kHideOwner, kExtraReadOnly, kExtraOwnerBeforeHide);
-  WhereTimeGoes("hide 10 MB", hideBig, kHideText, kHideOwner, kExtraReadOnly, kExtraOwnerBeforeHide);
-  WhereTimeGoes("hide 10 MB changed elsewhere, until replaced", hideChanged, kHideText, kHideReplace);
+  const char* start = "process start and the driver's wait for idle";
+  const char* toggle = "the click's messages, the paint, the driver's polling";
+  WhereTimeGoes("cold start", cold, kStartGuard, kStartNoteSet, start);
+  WhereTimeGoes("10 MB start", big, kStartGuard, kStartNoteSet, start);
+  WhereTimeGoes("show", show, kShowRegistry, kShowOwner, toggle, kExtraOwnerFirst, kExtraFocus);
+  WhereTimeGoes("hide 100 KB", hideSmall, kHideText, kHideOwner, toggle, kExtraReadOnly, kExtraOwnerBeforeHide);
+  WhereTimeGoes("hide 10 MB", hideBig, kHideText, kHideOwner, toggle, kExtraReadOnly, kExtraOwnerBeforeHide);
+  // The figure stops when the rename lands, inside the replace step.
+  WhereTimeGoes("hide 10 MB changed elsewhere, until replaced", hideChanged, kHideText, kHideFlush,
+                "the move until the note file is replaced, the click's messages");
   std::printf("- 10 MB note opened: notepad %.2f; the job floor %.2f, of which the note into the editor %.2f.\n",
               Median(big.t[kNotepad]), Median(big.t[kJob]), StepMedian(big.steps, kStartNoteSet));
   return 0;

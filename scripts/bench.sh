@@ -20,15 +20,30 @@ driver=(wine build/bench/tools/bin/bench_driver.exe)
 args=("$(winepath -w build/bench/program/bin/Pinslate.exe)" "$(winepath -w build/bench/tools/bin/job_floor.exe)"
       "$(winepath -w build/bench/tools/bin/floor.exe)" "$(winepath -w "$work")")
 
-# Context switches of every thread of a Unix process: voluntary and involuntary, summed.
+# Context switches of each thread of a Unix process, voluntary and involuntary: "tid count" lines.
 switches() {
-  local pid=$1 sum=0 t v n
-  for t in /proc/"$pid"/task/*; do
-    v=$(sed -n 's/^voluntary_ctxt_switches:\s*//p' "$t/status" 2>/dev/null || echo 0)
-    n=$(sed -n 's/^nonvoluntary_ctxt_switches:\s*//p' "$t/status" 2>/dev/null || echo 0)
-    sum=$((sum + ${v:-0} + ${n:-0}))
+  local t v n
+  for t in /proc/"$1"/task/*; do
+    v=$(sed -n 's/^voluntary_ctxt_switches:\s*//p' "$t/status" 2>/dev/null) || continue
+    n=$(sed -n 's/^nonvoluntary_ctxt_switches:\s*//p' "$t/status" 2>/dev/null) || continue
+    echo "${t##*/} $((${v:-0} + ${n:-0}))"
   done
-  echo "$sum"
+}
+
+# Wake-ups between two samples of switches(): the switches of the threads in both, all of those
+# of a thread that started, and one for each thread that ended (it ran to end).
+wakeups_between() {
+  local -A was=()
+  local tid count sum=0
+  while read -r tid count; do
+    if [ -n "$tid" ]; then was[$tid]=$count; fi
+  done <<<"$1"
+  while read -r tid count; do
+    if [ -z "$tid" ]; then continue; fi
+    sum=$((sum + count - ${was[$tid]:-0}))
+    unset "was[$tid]"
+  done <<<"$2"
+  echo $((sum + ${#was[@]}))
 }
 
 # Wake-ups: the three are shown once, hidden, and then left alone; the driver says READY.
@@ -44,9 +59,14 @@ wakeups=()
 if [ -z "${pids[0]}" ] || [ -z "${pids[1]}" ] || [ -z "${pids[2]}" ]; then
   echo "wake-ups: could not find the three processes" >&2
 else
-  before=(); for p in "${pids[@]}"; do before+=("$(switches "$p")"); done
+  before=()
+  for p in "${pids[@]}"; do before+=("$(switches "$p")"); done
   sleep 10
-  i=0; for p in "${pids[@]}"; do wakeups+=($(( $(switches "$p") - before[i] ))); i=$((i + 1)); done
+  i=0
+  for p in "${pids[@]}"; do
+    wakeups+=("$(wakeups_between "${before[i]}" "$(switches "$p")")")
+    i=$((i + 1))
+  done
 fi
 wait "$idle_pid" || true
 

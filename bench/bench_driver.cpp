@@ -276,7 +276,7 @@ void Toggles(const Setup& s, size_t size, Series* shows, Series* hides) {
       if (run > 0 && hides && (w == kJob || w == kExtra)) {
         Steps& into = w == kJob ? hides->steps : hides->extraSteps;
         ReadSteps(t[w].tray, kHideText, kHideOwner, into);
-        if (w == kExtra) ReadSteps(t[w].tray, kExtraReadOnly, kExtraOwnerBeforeHide, into);
+        if (w == kExtra) ReadSteps(t[w].tray, kExtraSecondOpen, kExtraOwnerBeforeHide, into);
       }
       Sleep(100);
       if (run == 0) continue;
@@ -388,18 +388,18 @@ void Header(int runs) {
   PrintRow("---", "---", "---", "---", "---", "---", "---", "---");
 }
 
-const std::array<const char*, kFloorSteps> kStepNames = {"single-instance guard",
+const std::array<const char*, kFloorSteps> kStepNames = {"DLL search and single-instance guard",
                                                          "version resource",
                                                          "windows and controls",
                                                          "tray icon",
-                                                         "note read",
+                                                         "note read, leftovers looked for",
                                                          "note into the editor",
                                                          "registry pass",
                                                          "placement",
                                                          "ShowWindow",
                                                          "owner restored, front, hidden",
                                                          "text out of the editor",
-                                                         "stamp check",
+                                                         "note file's path, identity, attributes",
                                                          "other version kept",
                                                          "write",
                                                          "flush",
@@ -410,6 +410,7 @@ const std::array<const char*, kFloorSteps> kStepNames = {"single-instance guard"
                                                          "second placement pass",
                                                          "SetWindowPos(HWND_TOPMOST)",
                                                          "SetFocus",
+                                                         "note file opened a second time",
                                                          "attributes asked apart",
                                                          "owner hidden before the window"};
 
@@ -485,8 +486,8 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
   WhereTimeGoes("cold start", cold, kStartGuard, kStartNoteSet, start);
   WhereTimeGoes("10 MB start", big, kStartGuard, kStartNoteSet, start);
   WhereTimeGoes("show", show, kShowRegistry, kShowOwner, toggle, kExtraOwnerFirst, kExtraFocus);
-  WhereTimeGoes("hide 100 KB", hideSmall, kHideText, kHideOwner, toggle, kExtraReadOnly, kExtraOwnerBeforeHide);
-  WhereTimeGoes("hide 10 MB", hideBig, kHideText, kHideOwner, toggle, kExtraReadOnly, kExtraOwnerBeforeHide);
+  WhereTimeGoes("hide 100 KB", hideSmall, kHideText, kHideOwner, toggle, kExtraSecondOpen, kExtraOwnerBeforeHide);
+  WhereTimeGoes("hide 10 MB", hideBig, kHideText, kHideOwner, toggle, kExtraSecondOpen, kExtraOwnerBeforeHide);
   // The figure stops when the rename lands, inside the replace step.
   WhereTimeGoes("hide 10 MB changed elsewhere, until replaced", hideChanged, kHideText, kHideFlush,
                 "the move until the note file is replaced, the click's messages");

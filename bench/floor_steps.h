@@ -12,24 +12,31 @@ inline constexpr UINT kFloorStepMessage = WM_APP + 2;
 
 enum FloorStep : int {
   // start, from the entry to the message loop
-  kStartGuard,     // the single-instance mutex and the published window handle
-  kStartVersion,   // version.dll from the system folder, the version resource read
-  kStartWindows,   // owner window, note window, its nine controls, fonts, layout, the window published
-  kStartTray,      // tray window, the two faces loaded, the icon added
-  kStartNoteRead,  // the note file read whole and its line breaks checked
-  kStartNoteSet,   // the text set into the note editor, the face and the caret
+  // DLL search limited; the single-instance guard: the folder's final path, the user's SID, a
+  // mutex and the published window's place that only the user may open and that the user owns
+  kStartGuard,
+  kStartVersion,  // version.dll from the system folder, the version resource read
+  // owner window, note window, its nine controls, fonts and layout, the window published
+  kStartWindows,
+  kStartTray,  // tray window, the two faces loaded, the icon added
+  // the note file read whole with its identity and final path, leftover temporary files of a
+  // cut-short save looked for, NULs and line breaks checked
+  kStartNoteRead,
+  kStartNoteSet,  // the text set into the note editor, the face and the caret
   // show on a tray click, until the calls return; the paint follows in the message loop
   kShowRegistry,   // key created or opened, subkey opened, the stored values read, keys closed
-  kShowPlacement,  // the placement taken and handed back once
+  kShowPlacement,  // the placement taken, its caption kept in the work area, handed back once
   kShowWindow,     // ShowWindow of the note window
   kShowOwner,      // owner restored, note window brought to the front, owner hidden
   // hide with save
-  kHideText,     // the note's text taken out of the editor
-  kHideCheck,    // the note file's stamp and attributes: changed elsewhere, read-only
-  kHideKeep,     // only when another program changed the file: its version read and kept
-  kHideWrite,    // temporary file created and written
+  kHideText,  // the note's text taken out of the editor
+  // the note file opened for its attributes: final path, identity (changed elsewhere?) and
+  // attributes (read-only? which to keep?)
+  kHideCheck,
+  kHideKeep,     // only when another program changed the file: its version kept
+  kHideWrite,    // a temporary file of a name of its own created and written
   kHideFlush,    // its buffers flushed, handle closed
-  kHideReplace,  // MoveFileEx over the note, the new stamp taken
+  kHideReplace,  // MoveFileEx over the note, its identity taken again
   kHideWindow,   // ShowWindow(SW_HIDE) of the note window
   kHideOwner,    // owner minimised and hidden
   // Calls Pinslate makes beyond the job, made only by a job floor started with "extras", so that
@@ -39,7 +46,8 @@ enum FloorStep : int {
   kExtraPlacement,        // show: the placement taken and handed back a second time
   kExtraTopmost,          // show: SetWindowPos(HWND_TOPMOST) after ShowWindow
   kExtraFocus,            // show: SetFocus to the editor after the owner is restored
-  kExtraReadOnly,         // hide: the note file's attributes asked apart from its stamp
+  kExtraSecondOpen,       // hide: the note file opened once more, for its final path apart
+  kExtraReadOnly,         // hide: the note file's attributes asked apart from its identity
   kExtraOwnerBeforeHide,  // hide: the owner hidden before the window hides
   kFloorSteps
 };

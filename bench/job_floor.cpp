@@ -15,9 +15,12 @@
 // floor also makes the calls Pinslate makes beyond the job (floor_steps.h), each timed.
 #include <windows.h>
 
+#include <aclapi.h>
 #include <commctrl.h>
+#include <sddl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -84,19 +87,58 @@ UINT g_taskbarCreated;
 bool g_pressed, g_restored, g_shownOnce;
 std::wstring g_note, g_keyName;
 
-struct Stamp {
+// What a note file is: size, times, file index and attributes, all from one open handle.
+struct Identity {
   bool exists = false;
-  DWORD attributes = 0;
-  ULONGLONG size = 0, written = 0;
-  bool operator==(const Stamp& o) const { return exists == o.exists && size == o.size && written == o.written; }
+  DWORD attributes = 0, volume = 0;
+  ULONGLONG size = 0, written = 0, index = 0, changed = 0;
+  bool Same(const Identity& o) const {
+    return exists == o.exists && size == o.size && written == o.written && index == o.index && volume == o.volume &&
+           changed == o.changed;
+  }
 };
-Stamp g_known;
+Identity g_known;  // the note file as this run last read or wrote it
 
-Stamp StampOf(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return {};
-  return {true, a.dwFileAttributes, (ULONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow,
-          (ULONGLONG(a.ftLastWriteTime.dwHighDateTime) << 32) | a.ftLastWriteTime.dwLowDateTime};
+ULONGLONG Join(DWORD high, DWORD low) { return (ULONGLONG(high) << 32) | low; }
+
+Identity Describe(HANDLE f) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(f, &info)) return {};
+  FILE_BASIC_INFO basic{};
+  GetFileInformationByHandleEx(f, FileBasicInfo, &basic, sizeof(basic));
+  return {true,
+          info.dwFileAttributes,
+          info.dwVolumeSerialNumber,
+          Join(info.nFileSizeHigh, info.nFileSizeLow),
+          Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
+          Join(info.nFileIndexHigh, info.nFileIndexLow),
+          static_cast<ULONGLONG>(basic.ChangeTime.QuadPart)};
+}
+
+// Where the bytes of the file behind f live: through a symbolic link, the target.
+std::wstring FinalPath(HANDLE f, const std::wstring& asked) {
+  wchar_t buf[2 * MAX_PATH];
+  DWORD n = GetFinalPathNameByHandleW(f, buf, 2 * MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= 2 * MAX_PATH) return asked;
+  std::wstring final(buf, n);
+  if (final.size() < MAX_PATH && final.rfind(L"\\\\?\\", 0) == 0) final.erase(0, 4);
+  // The same file under the name it was asked by keeps that spelling.
+  bool same = CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), asked.c_str(),
+                                   static_cast<int>(asked.size()), TRUE) == CSTR_EQUAL;
+  return same ? asked : final;
+}
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/") + 1); }
+
+// The file opened for its attributes only, which clashes with no other program's open.
+Identity Look(const std::wstring& path, std::wstring* target) {
+  HANDLE f = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return {};
+  Identity id = Describe(f);
+  if (target) *target = FinalPath(f, path);
+  CloseHandle(f);
+  return id;
 }
 
 // The design: left, top, width, height at 96 pixels per inch with a 13-pixel "0".
@@ -124,23 +166,21 @@ int Scaled(int v) { return static_cast<int>(v * g_scale + 0.5); }
 
 // ---------------------------------------------------------------- files
 
-bool ReadWhole(const std::wstring& path, std::string& out, Stamp* stamp) {
+bool ReadWhole(const std::wstring& path, std::string& out, Identity* id, std::wstring* target) {
   HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(f, &info) || info.nFileSizeHigh) {
+  Identity found = Describe(f);
+  if (!found.exists || found.size > 0x7FFFFFFF) {
     CloseHandle(f);
     return false;
   }
-  out.assign(info.nFileSizeLow, '\0');
+  if (target) *target = FinalPath(f, path);
+  out.assign(static_cast<size_t>(found.size), '\0');
   DWORD got = 0;
   BOOL ok = out.empty() || ReadFile(f, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
   CloseHandle(f);
-  if (stamp) {
-    *stamp = {true, info.dwFileAttributes, out.size(),
-              (ULONGLONG(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime};
-  }
+  if (id) *id = found;
   return ok && got == out.size();
 }
 
@@ -170,10 +210,23 @@ void NormaliseBreaks(std::string& text) {
   text.swap(out);
 }
 
-// Temporary file beside target, written and flushed, then moved into place.
-bool WriteAtomically(const std::wstring& target, const std::string& bytes, bool replace, bool timed) {
-  std::wstring tmp = target + L".tmp";
-  HANDLE f = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+constexpr wchar_t kTemporaryMarker[] = L".jobfloor-save-";
+
+// A temporary file beside target under a name no other file has (this process's id and a count,
+// created only when new), written and flushed, then moved into place; it has `attributes` from
+// its creation, so the move keeps them.
+bool WriteAtomically(const std::wstring& target, const std::string& bytes, DWORD attributes, bool replace, bool timed) {
+  static unsigned count = 0;
+  std::wstring tmp;
+  HANDLE f = INVALID_HANDLE_VALUE;
+  for (int tries = 0; tries < 100 && f == INVALID_HANDLE_VALUE; ++tries) {
+    tmp =
+        target + kTemporaryMarker + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count) + L".tmp";
+    f = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes ? attributes : FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (f == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
+  }
   if (f == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   BOOL ok = bytes.empty() || WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -181,36 +234,61 @@ bool WriteAtomically(const std::wstring& target, const std::string& bytes, bool 
   ok = ok && written == bytes.size() && FlushFileBuffers(f);
   CloseHandle(f);
   if (timed) Done(kHideFlush);
-  ok = ok &&
-       MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0));
+  if (ok && replace) {
+    ok = MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  } else if (ok) {
+    // A new name beside the note: the first numbered one that is free.
+    ok = false;
+    for (int n = 1; n < 10000 && !ok; ++n) {
+      ok = MoveFileExW(tmp.c_str(), (target + L"-kept-" + std::to_wstring(n)).c_str(), MOVEFILE_WRITE_THROUGH);
+      if (!ok && GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+  }
   if (!ok) DeleteFileW(tmp.c_str());
   return ok;
 }
 
-// Another program's version of the note, kept under a name of its own before ours replaces it.
-bool KeepTheirs() {
-  std::string theirs;
-  if (!ReadWhole(g_note, theirs, nullptr)) return false;
-  for (int n = 1; n < 10000; ++n) {
-    std::wstring name = g_note + L"-kept-" + std::to_wstring(n);
-    if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return WriteAtomically(name, theirs, false, false);
+// Another program's version of the note, kept under a name of its own before ours replaces it:
+// moved aside unread when it is neither the size this run knew nor the size it writes.
+bool KeepTheirs(const std::wstring& target, const Identity& now, const std::string& ours) {
+  if (now.size != g_known.size && now.size != ours.size()) {
+    for (int n = 1; n < 10000; ++n) {
+      std::wstring name = g_note + L"-kept-" + std::to_wstring(n);
+      if (MoveFileExW(target.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH | MOVEFILE_COPY_ALLOWED)) return true;
+      if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
   }
-  return false;
+  std::string theirs;
+  if (!ReadWhole(target, theirs, nullptr, nullptr)) return false;
+  return theirs == ours || WriteAtomically(g_note, theirs, 0, false, false);
 }
+
+// A file system that keeps whole seconds only may leave every time as it was after a quick
+// write: then the bytes decide.
+bool TimesTooCoarse(const Identity& known) { return known.changed % 10000000 == 0; }
 
 bool SaveNote() {
   int n = GetWindowTextLengthA(g_memo);
   std::string text(static_cast<size_t>(n) + 1, '\0');
   text.resize(static_cast<size_t>(GetWindowTextA(g_memo, text.data(), n + 1)));
   Done(kHideText);
+  Extra(kExtraSecondOpen, [] { Look(g_note, nullptr); });
   Extra(kExtraReadOnly, [] { GetFileAttributesW(g_note.c_str()); });
-  Stamp now = StampOf(g_note);
+  std::wstring target = g_note;
+  Identity now = Look(g_note, &target);
   if (now.exists && (now.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return false;
   Done(kHideCheck);
-  if (now.exists && !(now == g_known) && !KeepTheirs()) return false;
+  if (now.exists && (!now.Same(g_known) || TimesTooCoarse(g_known)) && !KeepTheirs(target, now, text)) return false;
   Done(kHideKeep);
-  if (!WriteAtomically(g_note, text, true, true)) return false;
-  g_known = StampOf(g_note);
+  constexpr DWORD kKept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD keep = now.exists ? now.attributes & kKept : 0;
+  if (!WriteAtomically(target, text, keep, true, true)) return false;
+  g_known = Look(target, nullptr);
+  // Not every move keeps them; setting them moves the change time.
+  if ((g_known.attributes & keep) != keep && SetFileAttributesW(target.c_str(), g_known.attributes | keep))
+    g_known = Look(target, nullptr);
   Done(kHideReplace);
   return true;
 }
@@ -261,6 +339,20 @@ bool Position(HKEY sub, const wchar_t* name, const std::wstring& suffix, int v[4
   return true;
 }
 
+constexpr DWORD kFormStyle = WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+
+// r moved, and cut to the work area where it is larger, so that all its width and its caption
+// lie inside.
+RECT CaptionInside(const RECT& r, const RECT& work, LONG caption) {
+  if (work.right <= work.left || work.bottom <= work.top) return r;
+  LONG width = std::min(r.right - r.left, work.right - work.left);
+  LONG height = std::min(r.bottom - r.top, work.bottom - work.top);
+  LONG left = std::clamp(r.left, work.left, work.right - width);
+  LONG top = std::clamp(r.top, work.top, work.bottom - std::clamp(caption, 0L, height));
+  return {left, top, left + width, top + height};
+}
+
 void RestorePlacement() {
   HKEY key = nullptr, sub = nullptr;
   RegCreateKeyExW(HKEY_CURRENT_USER, g_keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
@@ -292,7 +384,17 @@ void RestorePlacement() {
   if (key) RegCloseKey(key);
   g_restored = true;
   Done(kShowRegistry);
-  if (found && stored.rcNormalPosition.right > stored.rcNormalPosition.left) wp = stored;
+  if (found && stored.rcNormalPosition.right > stored.rcNormalPosition.left) {
+    // The caption stays where the user can take it: inside the nearest monitor's work area.
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (GetMonitorInfoW(MonitorFromRect(&stored.rcNormalPosition, MONITOR_DEFAULTTONEAREST), &mi)) {
+      RECT frame{};
+      AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+      stored.rcNormalPosition = CaptionInside(stored.rcNormalPosition, mi.rcWork, -frame.top);
+    }
+    wp = stored;
+  }
   // A maximised window keeps its frame off screen; the next save stores that position.
   wp.ptMaxPosition = {-GetSystemMetrics(SM_CXFRAME), -GetSystemMetrics(SM_CYFRAME)};
   SetWindowPlacement(g_form, &wp);
@@ -569,8 +671,7 @@ void MakeNoteWindow(const std::wstring& version) {
                  GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr);
   Register(kFormClass, FormProc, mainIcon);
   Register(L"FloorPanel", PanelProc, nullptr);
-  g_form = Make(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kFormClass, L"Job floor",
-                WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN, 257, 239, 491, 339, g_owner);
+  g_form = Make(kFormExStyle, kFormClass, L"Job floor", kFormStyle, 257, 239, 491, 339, g_owner);
 
   HDC dc = GetDC(nullptr);
   g_ppi = GetDeviceCaps(dc, LOGPIXELSY);
@@ -623,9 +724,26 @@ void MakeTray() {
   NotifyIcon(NIM_ADD, g_faces[0]);
 }
 
+// Temporary files of ours that a save cut short left behind.
+void RemoveLeftovers(const std::wstring& folder) {
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileExW((folder + L"*" + kTemporaryMarker + L"*.tmp").c_str(), FindExInfoBasic, &found,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)))
+      DeleteFileW((folder + found.cFileName).c_str());
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
 void LoadNote() {
   std::string text;
-  if (!ReadWhole(g_note, text, &g_known)) {
+  std::wstring target = g_note;
+  bool loaded = ReadWhole(g_note, text, &g_known, &target);
+  RemoveLeftovers(FolderOf(g_note));
+  if (FolderOf(target) != FolderOf(g_note)) RemoveLeftovers(FolderOf(target));
+  if (!loaded) {
     Done(kStartNoteRead);
     Done(kStartNoteSet);
     return;
@@ -641,22 +759,70 @@ void LoadNote() {
   Done(kStartNoteSet);
 }
 
-// The same idea as the note window's: one writer per note file, found by a name made from its path.
-std::wstring InstanceName(std::wstring path) {
-  CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-  unsigned long long hash = 14695981039346656037ull;
-  for (wchar_t c : path) hash = (hash ^ static_cast<unsigned short>(c)) * 1099511628211ull;
-  wchar_t name[64];
-  std::swprintf(name, 64, L"Local\\JobFloor-%016llx", hash);
-  return name;
+// One writer per note: a mutex named after the folder's final path and the user, which only the
+// user may open and which must be the user's own, and beside it the place where the window is
+// published for a second start.
+bool OwnedBy(HANDLE object, PSID user) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) !=
+      ERROR_SUCCESS)
+    return false;
+  bool ours = owner && EqualSid(owner, user);
+  LocalFree(sd);
+  return ours;
 }
 
-void Publish(const std::wstring& name) {
-  HANDLE map = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, (name + L"-window").c_str());
-  if (void* view = map ? MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, 4) : nullptr) {
-    *static_cast<volatile DWORD*>(view) = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(g_form));
-    UnmapViewOfFile(view);
+HANDLE g_mutex, g_mapping;
+void* g_published;
+
+bool Claim(const std::wstring& folder) {
+  HANDLE dir = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return false;
+  std::wstring final = FinalPath(dir, folder);
+  CloseHandle(dir);
+  HANDLE token = nullptr;
+  alignas(TOKEN_USER) BYTE user[256];
+  DWORD size = sizeof(user);
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  BOOL ok = GetTokenInformation(token, TokenUser, user, sizeof(user), &size);
+  CloseHandle(token);
+  PSID me = reinterpret_cast<TOKEN_USER*>(user)->User.Sid;
+  wchar_t* sidText = nullptr;
+  if (!ok || !ConvertSidToStringSidW(me, &sidText)) return false;
+  const std::wstring sid = sidText;
+  LocalFree(sidText);
+
+  CharUpperBuffW(final.data(), static_cast<DWORD>(final.size()));
+  unsigned long long hash = 14695981039346656037ull;
+  for (wchar_t c : final) hash = (hash ^ static_cast<unsigned short>(c)) * 1099511628211ull;
+  wchar_t digits[17];
+  std::swprintf(digits, 17, L"%016llx", hash);
+  const std::wstring name = L"Local\\JobFloor-" + sid + L"-" + digits;
+
+  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, FALSE};
+  const std::wstring sddl = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sa.lpSecurityDescriptor,
+                                                            nullptr))
+    return false;
+  g_mutex = CreateMutexW(&sa, FALSE, (name + L"-note").c_str());
+  bool first = g_mutex && GetLastError() != ERROR_ALREADY_EXISTS && OwnedBy(g_mutex, me);
+  if (first) {
+    g_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, 4, (name + L"-window").c_str());
+    first = g_mapping && OwnedBy(g_mapping, me) && (g_published = MapViewOfFile(g_mapping, FILE_MAP_WRITE, 0, 0, 4));
   }
+  LocalFree(sa.lpSecurityDescriptor);
+  return first;
+}
+
+// DLLs from the system folder only, also those that system DLLs load by name later.
+void RestrictDllSearch() {
+  using SetDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  auto set = reinterpret_cast<SetDirectoriesFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  constexpr DWORD kSystem32Only = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+  if (!set || !set(kSystem32Only)) SetDllDirectoryW(L"");
 }
 
 LONG WINAPI SaveOnCrash(EXCEPTION_POINTERS*) {
@@ -678,15 +844,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   g_extras = argc > 2 && std::wcscmp(argv[2], L"extras") == 0;
   g_keyName = L"Software\\" +
               exePath.substr(slash, dot == std::wstring::npos || dot < slash ? std::wstring::npos : dot - slash);
-  std::wstring instance = InstanceName(g_note);
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, (instance + L"-note").c_str());
-  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  RestrictDllSearch();
+  if (!Claim(FolderOf(g_note))) return 0;
   Done(kStartGuard);
 
   std::wstring version = VersionText(exePath);
   Done(kStartVersion);
   MakeNoteWindow(version);
-  Publish(instance);
+  *static_cast<volatile DWORD*>(g_published) = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(g_form));
   SetUnhandledExceptionFilter(SaveOnCrash);
   STARTUPINFOW si{};
   si.cb = sizeof(si);
@@ -704,6 +869,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
-  CloseHandle(mutex);
+  CloseHandle(g_mutex);
   return 0;
 }

@@ -268,8 +268,8 @@ void Toggles(const Setup& s, size_t size, Series* shows, Series* hides) {
       double shown = TimedShow(t[w]);
       if (run > 0 && shows && (w == kJob || w == kExtra)) {
         Steps& into = w == kJob ? shows->steps : shows->extraSteps;
-        ReadSteps(t[w].tray, kShowRegistry, kShowOwner, into);
-        if (w == kExtra) ReadSteps(t[w].tray, kExtraOwnerFirst, kExtraFocus, into);
+        ReadSteps(t[w].tray, kShowCheck, kShowOwner, into);
+        if (w == kExtra) ReadSteps(t[w].tray, kExtraSecondCheck, kExtraFocus, into);
       }
       Sleep(100);
       double hidden = TimedHide(t[w]);
@@ -305,6 +305,76 @@ void TogglesChangedElsewhere(const Setup& s, size_t size, Series& hides) {
     RemoveMatching(s.p[kJob].dir, L"note.txt-kept-*");
   }
   for (Who w : {kPinslate, kJob}) CloseToggler(s, w, t[w]);
+}
+
+// A window of the driver's own, visible, to take the activation from a note window as another
+// program's would. Whatever the system sends it is served while the driver waits (Pump).
+HWND MakeOtherWindow() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"BenchOtherProgram";
+  RegisterClassW(&wc);
+  return CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 700, 40, 40, nullptr,
+                         nullptr, wc.hInstance, nullptr);
+}
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+// The note window made active, one character typed into it, then the activation taken away:
+// until the save that this starts in the background has replaced the note file.
+double TimedBackgroundSave(Toggler& t, HWND other) {
+  SetForegroundWindow(t.form);
+  while (GetForegroundWindow() != t.form) {
+    Pump();
+    SwitchToThread();
+  }
+  RoundTrip(t.form);  // its activation handled, its look at the disk done
+  HWND edit = ChildById(t.form, kMemo1Id);
+  if (!edit || SendTimeout(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("x")) < 0) Fail("cannot type");
+  FileStamp before = StampOf(t.file);
+  double t0 = NowMs();
+  SetForegroundWindow(other);
+  while (StampOf(t.file) == before) {
+    Pump();
+    SwitchToThread();
+  }
+  return NowMs() - t0;
+}
+
+// Pinslate, the job floor and the job floor with Pinslate's calls beyond the job, each shown,
+// then in turn typed into and left for another program's window.
+void BackgroundSaves(const Setup& s, size_t size, Series& saves) {
+  std::array<Toggler, kWho> t;
+  const std::vector<Who> all = {kPinslate, kJob, kExtra};
+  std::string note = NoteText(size, 1);
+  HWND other = MakeOtherWindow();
+  for (Who w : all) {
+    StartToggler(s, w, note, t[w]);
+    TimedShow(t[w]);
+  }
+  for (int run = 0; run <= s.runs; ++run) {
+    for (Who w : InTurn(run, all)) {
+      double saved = TimedBackgroundSave(t[w], other);
+      Sleep(100);
+      if (run == 0) continue;
+      saves.t[w].push_back(saved);
+      if (w == kJob) ReadSteps(t[w].tray, kHideText, kHideReplace, saves.steps);
+      if (w == kExtra) {
+        ReadSteps(t[w].tray, kHideText, kHideReplace, saves.extraSteps);
+        ReadSteps(t[w].tray, kExtraSecondOpen, kExtraReadOnly, saves.extraSteps);
+      }
+    }
+  }
+  for (Who w : all) {
+    TimedHide(t[w]);
+    CloseToggler(s, w, t[w]);
+  }
+  DestroyWindow(other);
+  Pump();
 }
 
 // One show and hide and a close, so that every later show finds a stored placement to apply,
@@ -394,6 +464,7 @@ const std::array<const char*, kFloorSteps> kStepNames = {"DLL search and single-
                                                          "tray icon",
                                                          "note read, leftovers looked for",
                                                          "note into the editor",
+                                                         "disk check",
                                                          "registry pass",
                                                          "placement",
                                                          "ShowWindow",
@@ -406,6 +477,7 @@ const std::array<const char*, kFloorSteps> kStepNames = {"DLL search and single-
                                                          "replace",
                                                          "ShowWindow(SW_HIDE)",
                                                          "owner minimised, hidden",
+                                                         "disk checked again",
                                                          "owner hidden first",
                                                          "second placement pass",
                                                          "SetWindowPos(HWND_TOPMOST)",
@@ -436,15 +508,15 @@ void WhereTimeGoes(const char* figure, const Series& s, FloorStep first, FloorSt
   for (int i = extraFirst; i <= extraLast; ++i)
     std::printf("%s %s %.2f", i == extraFirst ? "" : ",", kStepNames[static_cast<size_t>(i)],
                 StepMedian(s.extraSteps, i));
-  if (first == kShowRegistry) {
-    std::printf(", the registry pass with each value asked twice %.2f against %.2f", StepMedian(s.extraSteps, first),
-                StepMedian(s.steps, first));
+  if (first <= kShowRegistry && kShowRegistry <= last) {
+    std::printf(", the registry pass with each value asked twice %.2f against %.2f",
+                StepMedian(s.extraSteps, kShowRegistry), StepMedian(s.steps, kShowRegistry));
   }
   std::printf(".\n");
 }
 
 int Table(const Setup& s, const std::vector<long>& wakeups) {
-  Series cold, big, show, hideSmall, hideBig, hideChanged;
+  Series cold, big, show, hideSmall, hideBig, hideChanged, backgroundSmall, backgroundBig;
   Memory memory;
   std::string bigNote = NoteText(kBigNote, 7);
   Starts(s, nullptr, s.runs * kColdRunsPerRun, cold, &memory);
@@ -454,6 +526,8 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
   Toggles(s, kSmallNote, nullptr, &hideSmall);
   Toggles(s, kBigNote, nullptr, &hideBig);
   TogglesChangedElsewhere(s, kBigNote, hideChanged);
+  BackgroundSaves(s, kSmallNote, backgroundSmall);
+  BackgroundSaves(s, kBigNote, backgroundBig);
   Series notepad;
   notepad.t[kPinslate] = big.t[kPinslate];
   notepad.t[kJob] = big.t[kNotepad];
@@ -465,7 +539,8 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
   Row("hide with save, 100 KB note", hideSmall, 1.2);
   Row("hide with save, 10 MB note", hideBig, 1.2);
   Row("hide, 10 MB note changed elsewhere, until replaced", hideChanged, 0, false);
-  PrintRow("background save while typing", "not built yet", "-", "-", "<= 1.20 of the job floor's save", "-", "-", "-");
+  Row("background save on lost activation, 100 KB note", backgroundSmall, 1.2, false);
+  Row("background save on lost activation, 10 MB note", backgroundBig, 1.2, false);
   MemoryRow("memory after start: private bytes", memory.privateKiB);
   MemoryRow("memory after start: working set", memory.workingSetKiB);
   if (wakeups.size() == 3) {
@@ -485,12 +560,17 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
   const char* toggle = "the click's messages, the paint, the driver's polling";
   WhereTimeGoes("cold start", cold, kStartGuard, kStartNoteSet, start);
   WhereTimeGoes("10 MB start", big, kStartGuard, kStartNoteSet, start);
-  WhereTimeGoes("show", show, kShowRegistry, kShowOwner, toggle, kExtraOwnerFirst, kExtraFocus);
+  WhereTimeGoes("show", show, kShowCheck, kShowOwner, toggle, kExtraSecondCheck, kExtraFocus);
   WhereTimeGoes("hide 100 KB", hideSmall, kHideText, kHideOwner, toggle, kExtraSecondOpen, kExtraOwnerBeforeHide);
   WhereTimeGoes("hide 10 MB", hideBig, kHideText, kHideOwner, toggle, kExtraSecondOpen, kExtraOwnerBeforeHide);
   // The figure stops when the rename lands, inside the replace step.
   WhereTimeGoes("hide 10 MB changed elsewhere, until replaced", hideChanged, kHideText, kHideFlush,
                 "the move until the note file is replaced, the click's messages");
+  const char* background = "the activation's messages, the driver's polling";
+  WhereTimeGoes("background save 100 KB", backgroundSmall, kHideText, kHideReplace, background, kExtraSecondOpen,
+                kExtraReadOnly);
+  WhereTimeGoes("background save 10 MB", backgroundBig, kHideText, kHideReplace, background, kExtraSecondOpen,
+                kExtraReadOnly);
   std::printf("- 10 MB note opened: notepad %.2f; the job floor %.2f, of which the note into the editor %.2f.\n",
               Median(big.t[kNotepad]), Median(big.t[kJob]), StepMedian(big.steps, kStartNoteSet));
   return 0;

@@ -24,11 +24,13 @@ enum FloorStep : int {
   kStartNoteRead,
   kStartNoteSet,  // the text set into the note editor, the face and the caret
   // show on a tray click, until the calls return; the paint follows in the message loop
+  kShowCheck,      // with nothing unsaved, the note file's identity: changed elsewhere? (then loaded)
   kShowRegistry,   // key created or opened, subkey opened, the stored values read, keys closed
   kShowPlacement,  // the placement taken, its caption kept in the work area, handed back once
   kShowWindow,     // ShowWindow of the note window
   kShowOwner,      // owner restored, note window brought to the front, owner hidden
-  // hide with save
+  // hide with save; a save in the background (a pause, lost activation) takes the same steps up
+  // to the replace
   kHideText,  // the note's text taken out of the editor
   // the note file opened for its attributes: final path, identity (changed elsewhere?) and
   // attributes (read-only? which to keep?)
@@ -42,6 +44,7 @@ enum FloorStep : int {
   // Calls Pinslate makes beyond the job, made only by a job floor started with "extras", so that
   // what they cost is measured in the same run. In that mode each stored value is also asked
   // twice (its size, then its data), which the registry pass then holds.
+  kExtraSecondCheck,      // show: the note file's identity asked again, at the show's activation
   kExtraOwnerFirst,       // show: the owner hidden once more before the window shows
   kExtraPlacement,        // show: the placement taken and handed back a second time
   kExtraTopmost,          // show: SetWindowPos(HWND_TOPMOST) after ShowWindow

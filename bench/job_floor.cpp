@@ -85,6 +85,12 @@ int g_ppi = 96;
 int g_showCmd = SW_SHOWNORMAL;
 UINT g_taskbarCreated;
 bool g_pressed, g_restored, g_shownOnce;
+bool g_unsaved;  // typed since the last save or load
+bool g_inShow;   // the show checks the disk itself; its own activation need not again
+bool g_loading;  // the editor's change is ours, not the user's
+constexpr UINT_PTR kPauseTimer = 1;
+
+void NotifyIcon(DWORD what, HICON face);
 std::wstring g_note, g_keyName;
 
 // What a note file is: size, times, file index and attributes, all from one open handle.
@@ -289,8 +295,52 @@ bool SaveNote() {
   // Not every move keeps them; setting them moves the change time.
   if ((g_known.attributes & keep) != keep && SetFileAttributesW(target.c_str(), g_known.attributes | keep))
     g_known = Look(target, nullptr);
+  g_unsaved = false;
+  KillTimer(g_form, kPauseTimer);
   Done(kHideReplace);
   return true;
+}
+
+// What is typed goes to disk without a word once the note rests, when the window loses the
+// activation and before the machine sleeps; a failure waits for the next try.
+void SaveInBackground() {
+  KillTimer(g_form, kPauseTimer);
+  if (!g_unsaved) return;
+  StartClock();
+  SaveNote();
+}
+
+// The note rests 2 s, and 2 s per MB beyond the first, at most a minute, before it is saved.
+UINT PauseMs() {
+  unsigned long long ms = static_cast<unsigned long long>(GetWindowTextLengthA(g_memo)) * 2000 / (1u << 20);
+  return static_cast<UINT>(std::clamp<unsigned long long>(ms, 2000, 60000));
+}
+
+// Text read from the note file into the editor, the caret at its end, the face to match.
+void TakeText(const std::string& text) {
+  g_loading = true;
+  SendMessageA(g_memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  g_loading = false;
+  SendMessageA(g_memo, EM_EMPTYUNDOBUFFER, 0, 0);
+  NotifyIcon(NIM_MODIFY, g_faces[text.empty() ? 0 : 1]);
+  SendMessageA(g_memo, EM_SETSEL, text.size(), text.size());
+  g_unsaved = false;
+  KillTimer(g_form, kPauseTimer);
+}
+
+// With nothing typed unsaved, the window shows what is on disk: a version another program wrote
+// is loaded; one the editor cannot hold whole waits for the save, which keeps it.
+void CatchUp() {
+  if (g_unsaved) return;
+  std::wstring target = g_note;
+  Identity now = Look(g_note, &target);
+  if (!now.exists || (now.Same(g_known) && !TimesTooCoarse(g_known))) return;
+  std::string text;
+  Identity read;
+  if (!ReadWhole(target, text, &read, nullptr) || std::memchr(text.data(), 0, text.size())) return;
+  NormaliseBreaks(text);
+  TakeText(text);
+  g_known = read;
 }
 
 // ---------------------------------------------------------------- placement in the registry
@@ -446,6 +496,11 @@ void StorePlacement() {
 
 void Show() {
   StartClock();
+  g_inShow = true;
+  CatchUp();
+  Done(kShowCheck);
+  // Pinslate asks again when the show's activation arrives.
+  Extra(kExtraSecondCheck, [] { Look(g_note, nullptr); });
   RestorePlacement();
   Extra(kExtraOwnerFirst, [] { ShowWindow(g_owner, SW_HIDE); });
   ShowWindow(g_form, g_showCmd);
@@ -458,6 +513,7 @@ void Show() {
   SetForegroundWindow(g_form);
   ShowWindow(g_owner, SW_HIDE);
   Done(kShowOwner);
+  g_inShow = false;
   // Tooltips wait half a second of hovering anyway: made once the window is up.
   if (!g_shownOnce) PostMessageW(g_form, kMakeTips, 0, 0);
   g_shownOnce = true;
@@ -548,6 +604,28 @@ LRESULT CALLBACK FormProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case kMakeTips:
       MakeTips();
       return 0;
+    case WM_COMMAND:
+      if (LOWORD(wp) == kMemoId && HIWORD(wp) == EN_CHANGE && !g_loading) {
+        g_unsaved = true;
+        SetTimer(g_form, kPauseTimer, PauseMs(), nullptr);
+        NotifyIcon(NIM_MODIFY, g_faces[GetWindowTextLengthA(g_memo) > 0]);
+      }
+      return 0;
+    case WM_TIMER:
+      if (wp == kPauseTimer) SaveInBackground();
+      return 0;
+    case WM_ACTIVATE: {
+      LRESULT result = DefWindowProcW(w, msg, wp, lp);
+      if (LOWORD(wp) == WA_INACTIVE) {
+        SaveInBackground();
+      } else if (!g_inShow) {
+        CatchUp();
+      }
+      return result;
+    }
+    case WM_POWERBROADCAST:
+      if (wp == PBT_APMSUSPEND) SaveInBackground();
+      return TRUE;
     default:
       return DefWindowProcW(w, msg, wp, lp);
   }
@@ -752,10 +830,7 @@ void LoadNote() {
     text.resize(static_cast<const char*>(nul) - text.data());
   NormaliseBreaks(text);
   Done(kStartNoteRead);
-  SendMessageA(g_memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  SendMessageA(g_memo, EM_EMPTYUNDOBUFFER, 0, 0);
-  if (!text.empty()) NotifyIcon(NIM_MODIFY, g_faces[1]);
-  SendMessageA(g_memo, EM_SETSEL, text.size(), text.size());
+  TakeText(text);
   Done(kStartNoteSet);
 }
 

@@ -28,7 +28,7 @@ namespace {
 constexpr size_t kSmallNote = 100 * 1024;
 constexpr size_t kBigNote = 10 * 1024 * 1024;
 constexpr DWORD kSettleMs = 300;
-constexpr int kColdRunsPerRun = 3;  // the cold start is quick and noisy: three times the runs
+constexpr int kShortRunsPerRun = 3;  // quick and noisy figures get three times the runs
 
 // kExtra: the job floor making also the calls Pinslate makes beyond the job, in the toggles;
 // kNotepad: Wine's notepad opening the 10 MB note, in turn with the starts with that note.
@@ -335,6 +335,9 @@ double TimedBackgroundSave(Toggler& t, HWND other) {
   RoundTrip(t.form);  // its activation handled, its look at the disk done
   HWND edit = ChildById(t.form, kMemo1Id);
   if (!edit || SendTimeout(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("x")) < 0) Fail("cannot type");
+  // The character is on screen: the clock starts with the activation's loss, not with a paint.
+  while (!Painted(t.form)) SwitchToThread();
+  RoundTrip(t.form);
   FileStamp before = StampOf(t.file);
   double t0 = NowMs();
   SetForegroundWindow(other);
@@ -347,7 +350,7 @@ double TimedBackgroundSave(Toggler& t, HWND other) {
 
 // Pinslate, the job floor and the job floor with Pinslate's calls beyond the job, each shown,
 // then in turn typed into and left for another program's window.
-void BackgroundSaves(const Setup& s, size_t size, Series& saves) {
+void BackgroundSaves(const Setup& s, size_t size, int runs, Series& saves) {
   std::array<Toggler, kWho> t;
   const std::vector<Who> all = {kPinslate, kJob, kExtra};
   std::string note = NoteText(size, 1);
@@ -356,7 +359,7 @@ void BackgroundSaves(const Setup& s, size_t size, Series& saves) {
     StartToggler(s, w, note, t[w]);
     TimedShow(t[w]);
   }
-  for (int run = 0; run <= s.runs; ++run) {
+  for (int run = 0; run <= runs; ++run) {
     for (Who w : InTurn(run, all)) {
       double saved = TimedBackgroundSave(t[w], other);
       Sleep(100);
@@ -450,9 +453,9 @@ void MemoryRow(const char* figure, const std::array<std::vector<double>, kWho>& 
 
 void Header(int runs) {
   std::printf(
-      "%d runs per figure (the cold start and memory %d) after one warm-up, the programs in turn; times in ms, "
-      "memory in KiB\n\n",
-      runs, runs * kColdRunsPerRun);
+      "%d runs per figure (the cold start, memory and background saves %d) after one warm-up, the programs in turn; "
+      "times in ms, memory in KiB\n\n",
+      runs, runs * kShortRunsPerRun);
   PrintRow("figure", "Pinslate min / median / max", "job floor min / median / max", "ratio (pairs min-max)", "target",
            "result", "bare floor median", "job / bare");
   PrintRow("---", "---", "---", "---", "---", "---", "---", "---");
@@ -519,15 +522,15 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
   Series cold, big, show, hideSmall, hideBig, hideChanged, backgroundSmall, backgroundBig;
   Memory memory;
   std::string bigNote = NoteText(kBigNote, 7);
-  Starts(s, nullptr, s.runs * kColdRunsPerRun, cold, &memory);
+  Starts(s, nullptr, s.runs * kShortRunsPerRun, cold, &memory);
   Starts(s, &bigNote, s.runs, big, nullptr);
   StorePlacements(s);
   Toggles(s, 0, &show, nullptr);
   Toggles(s, kSmallNote, nullptr, &hideSmall);
   Toggles(s, kBigNote, nullptr, &hideBig);
   TogglesChangedElsewhere(s, kBigNote, hideChanged);
-  BackgroundSaves(s, kSmallNote, backgroundSmall);
-  BackgroundSaves(s, kBigNote, backgroundBig);
+  BackgroundSaves(s, kSmallNote, s.runs * kShortRunsPerRun, backgroundSmall);
+  BackgroundSaves(s, kBigNote, s.runs * kShortRunsPerRun, backgroundBig);
   Series notepad;
   notepad.t[kPinslate] = big.t[kPinslate];
   notepad.t[kJob] = big.t[kNotepad];

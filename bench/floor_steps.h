@@ -20,7 +20,7 @@ enum FloorStep : int {
   kStartWindows,
   kStartTray,  // tray window, the two faces loaded, the icon added
   // the note file read whole with its identity and final path, leftover temporary files of a
-  // cut-short save looked for, NULs and line breaks checked
+  // cut-short save looked for, decoded (its mark, else the code page), NULs and line breaks checked
   kStartNoteRead,
   kStartNoteSet,  // the text set into the note editor, the face and the caret
   // show on a tray click, until the calls return; the paint follows in the message loop
@@ -31,7 +31,7 @@ enum FloorStep : int {
   kShowOwner,      // owner restored, note window brought to the front, owner hidden
   // hide with save; a save in the background (a pause, lost activation) takes the same steps up
   // to the replace
-  kHideText,  // the note's text taken out of the editor
+  kHideText,  // the note's text encoded from the edit field's own buffer (EM_GETHANDLE)
   // the note file opened for its attributes: final path, identity (changed elsewhere?) and
   // attributes (read-only? which to keep?)
   kHideCheck,

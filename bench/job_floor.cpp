@@ -24,6 +24,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "floor_steps.h"
@@ -190,30 +191,177 @@ bool ReadWhole(const std::wstring& path, std::string& out, Identity* id, std::ws
   return ok && got == out.size();
 }
 
+// ---------------------------------------------------------------- encodings
+
+// The note file's encoding comes from its byte-order mark; without one it is the ANSI code page.
+enum class Encoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
+Encoding g_encoding = Encoding::kAnsi;
+
+// A single-byte code page both ways by table, built once with one call: each byte's character,
+// and for each UTF-16 unit the byte that is exactly it, or none. Multi-byte code pages go through
+// the system.
+struct AnsiTable {
+  bool single = false;
+  wchar_t character[256];
+  bool exact[256];
+  std::vector<short> byte;  // by UTF-16 unit; -1: the code page has no byte for it
+};
+
+const AnsiTable& Ansi() {
+  static const AnsiTable table = [] {
+    AnsiTable t;
+    CPINFO info{};
+    char bytes[256];
+    for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+    if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1 ||
+        MultiByteToWideChar(CP_ACP, 0, bytes, 256, t.character, 256) != 256)
+      return t;
+    t.byte.assign(65536, -1);
+    for (int b = 0; b < 256; ++b) {
+      short& back = t.byte[static_cast<unsigned short>(t.character[b])];
+      if (back < 0) back = static_cast<short>(b);
+    }
+    for (int b = 0; b < 256; ++b) t.exact[b] = t.byte[static_cast<unsigned short>(t.character[b])] == b;
+    t.single = true;
+    return t;
+  }();
+  return table;
+}
+
+// The file's bytes as UTF-16; false when they are not valid in their encoding.
+bool Decode(const std::string& bytes, std::wstring& text) {
+  auto starts = [&](const char* mark, size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
+  if (starts("\xEF\xBB\xBF", 3)) {
+    g_encoding = Encoding::kUtf8;
+    text.resize(bytes.size() - 3);
+    int n = bytes.size() == 3
+                ? 0
+                : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data() + 3,
+                                      static_cast<int>(bytes.size() - 3), text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(n));
+    return n > 0 || bytes.size() == 3;
+  }
+  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+    g_encoding = bytes[0] == '\xFF' ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+    if (bytes.size() % 2) return false;
+    text.resize((bytes.size() - 2) / 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+      unsigned char a = static_cast<unsigned char>(bytes[2 + 2 * i]), b = static_cast<unsigned char>(bytes[3 + 2 * i]);
+      text[i] = static_cast<wchar_t>(g_encoding == Encoding::kUtf16Le ? a | (b << 8) : (a << 8) | b);
+    }
+    return true;
+  }
+  g_encoding = Encoding::kAnsi;
+  const AnsiTable& t = Ansi();
+  if (t.single) {
+    text.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (!t.exact[b]) return false;
+      text[i] = t.character[b];
+    }
+    return true;
+  }
+  text.resize(bytes.size());
+  int n = bytes.empty()
+              ? 0
+              : MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                                    text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(n));
+  return n > 0 || bytes.empty();
+}
+
+std::string Utf8WithMark(const wchar_t* text, size_t length) {
+  std::string out = "\xEF\xBB\xBF";
+  out.resize(3 + 3 * length);
+  int n = length == 0 ? 0
+                      : WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data() + 3,
+                                            static_cast<int>(out.size() - 3), nullptr, nullptr);
+  out.resize(3 + static_cast<size_t>(n));
+  return out;
+}
+
+// The text in the note's encoding; an ANSI note with a character the code page cannot hold
+// exactly becomes UTF-8 with the mark.
+std::string Encode(const wchar_t* text, size_t length) {
+  if (g_encoding == Encoding::kAnsi) {
+    const AnsiTable& t = Ansi();
+    std::string out(length, '\0');
+    bool exact = true;
+    if (t.single) {
+      for (size_t i = 0; i < length && exact; ++i) {
+        short b = t.byte[static_cast<unsigned short>(text[i])];
+        exact = b >= 0;
+        out[i] = static_cast<char>(b);
+      }
+    } else {
+      BOOL lost = FALSE;
+      out.resize(2 * length);
+      int n = length == 0 ? 0
+                          : WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, static_cast<int>(length),
+                                                out.data(), static_cast<int>(out.size()), nullptr, &lost);
+      out.resize(static_cast<size_t>(n));
+      exact = !lost && (n > 0 || length == 0);
+    }
+    if (exact) return out;
+    g_encoding = Encoding::kUtf8;
+  }
+  if (g_encoding == Encoding::kUtf8) return Utf8WithMark(text, length);
+  std::string out = g_encoding == Encoding::kUtf16Le ? "\xFF\xFE" : "\xFE\xFF";
+  out.resize(2 + 2 * length);
+  for (size_t i = 0; i < length; ++i) {
+    unsigned short u = static_cast<unsigned short>(text[i]);
+    char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    out[2 + 2 * i] = g_encoding == Encoding::kUtf16Le ? lo : hi;
+    out[3 + 2 * i] = g_encoding == Encoding::kUtf16Le ? hi : lo;
+  }
+  return out;
+}
+
+// The editor's text encoded where the edit field keeps it, without a copy first.
+std::string EncodedNote() {
+  size_t length = static_cast<size_t>(GetWindowTextLengthW(g_memo));
+  auto buffer = reinterpret_cast<HLOCAL>(SendMessageW(g_memo, EM_GETHANDLE, 0, 0));
+  if (const auto* text = buffer ? static_cast<const wchar_t*>(LocalLock(buffer)) : nullptr) {
+    std::string out = Encode(text, length);
+    LocalUnlock(buffer);
+    return out;
+  }
+  std::wstring copy(length + 1, L'\0');
+  copy.resize(static_cast<size_t>(GetWindowTextW(g_memo, copy.data(), static_cast<int>(length + 1))));
+  return Encode(copy.data(), copy.size());
+}
+
 // The editor shows a line break only as CR LF: lone CRs and LFs become pairs.
-void NormaliseBreaks(std::string& text) {
+void NormaliseBreaks(std::wstring& text) {
   size_t lone = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
       ++i;
-    } else if (text[i] == '\r' || text[i] == '\n') {
+    } else if (text[i] == L'\r' || text[i] == L'\n') {
       ++lone;
     }
   }
   if (lone == 0) return;
-  std::string out;
+  std::wstring out;
   out.reserve(text.size() + lone);
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += "\r\n";
-      ++i;
-    } else if (text[i] == '\r' || text[i] == '\n') {
-      out += "\r\n";
-    } else {
-      out += text[i];
-    }
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+    out += (text[i] == L'\r' || text[i] == L'\n') ? std::wstring(L"\r\n") : std::wstring(1, text[i]);
   }
   text.swap(out);
+}
+
+// The file's bytes as the editor's text: decoded, cut at a NUL, line breaks made pairs. False
+// when not all of it could be taken.
+bool AsNote(const std::string& bytes, std::wstring& text) {
+  bool whole = Decode(bytes, text);
+  if (size_t nul = text.find(L'\0'); nul != std::wstring::npos) {
+    text.resize(nul);
+    whole = false;
+  }
+  NormaliseBreaks(text);
+  return whole;
 }
 
 constexpr wchar_t kTemporaryMarker[] = L".jobfloor-save-";
@@ -275,9 +423,7 @@ bool KeepTheirs(const std::wstring& target, const Identity& now, const std::stri
 bool TimesTooCoarse(const Identity& known) { return known.changed % 10000000 == 0; }
 
 bool SaveNote() {
-  int n = GetWindowTextLengthA(g_memo);
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowTextA(g_memo, text.data(), n + 1)));
+  const std::string text = EncodedNote();
   Done(kHideText);
   Extra(kExtraSecondOpen, [] { Look(g_note, nullptr); });
   Extra(kExtraReadOnly, [] { GetFileAttributesW(g_note.c_str()); });
@@ -312,18 +458,18 @@ void SaveInBackground() {
 
 // The note rests 2 s, and 2 s per MB beyond the first, at most a minute, before it is saved.
 UINT PauseMs() {
-  unsigned long long ms = static_cast<unsigned long long>(GetWindowTextLengthA(g_memo)) * 2000 / (1u << 20);
+  unsigned long long ms = static_cast<unsigned long long>(GetWindowTextLengthW(g_memo)) * 2000 / (1u << 20);
   return static_cast<UINT>(std::clamp<unsigned long long>(ms, 2000, 60000));
 }
 
 // Text read from the note file into the editor, the caret at its end, the face to match.
-void TakeText(const std::string& text) {
+void TakeText(const std::wstring& text) {
   g_loading = true;
-  SendMessageA(g_memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageW(g_memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   g_loading = false;
-  SendMessageA(g_memo, EM_EMPTYUNDOBUFFER, 0, 0);
+  SendMessageW(g_memo, EM_EMPTYUNDOBUFFER, 0, 0);
   NotifyIcon(NIM_MODIFY, g_faces[text.empty() ? 0 : 1]);
-  SendMessageA(g_memo, EM_SETSEL, text.size(), text.size());
+  SendMessageW(g_memo, EM_SETSEL, text.size(), text.size());
   g_unsaved = false;
   KillTimer(g_form, kPauseTimer);
 }
@@ -335,10 +481,14 @@ void CatchUp() {
   std::wstring target = g_note;
   Identity now = Look(g_note, &target);
   if (!now.exists || (now.Same(g_known) && !TimesTooCoarse(g_known))) return;
-  std::string text;
+  std::string bytes;
+  std::wstring text;
   Identity read;
-  if (!ReadWhole(target, text, &read, nullptr) || std::memchr(text.data(), 0, text.size())) return;
-  NormaliseBreaks(text);
+  const Encoding was = g_encoding;
+  if (!ReadWhole(target, bytes, &read, nullptr) || !AsNote(bytes, text)) {
+    g_encoding = was;
+    return;
+  }
   TakeText(text);
   g_known = read;
 }
@@ -608,7 +758,7 @@ LRESULT CALLBACK FormProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) == kMemoId && HIWORD(wp) == EN_CHANGE && !g_loading) {
         g_unsaved = true;
         SetTimer(g_form, kPauseTimer, PauseMs(), nullptr);
-        NotifyIcon(NIM_MODIFY, g_faces[GetWindowTextLengthA(g_memo) > 0]);
+        NotifyIcon(NIM_MODIFY, g_faces[GetWindowTextLengthW(g_memo) > 0]);
       }
       return 0;
     case WM_TIMER:
@@ -674,7 +824,7 @@ LRESULT CALLBACK TrayProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg == kFloorStepMessage) return wp < kFloorSteps ? static_cast<LRESULT>(g_stepMs[wp] * 1000.0 + 0.5) : -1;
   if (msg == g_taskbarCreated && msg) {
-    NotifyIcon(NIM_ADD, g_faces[GetWindowTextLengthA(g_memo) > 0]);
+    NotifyIcon(NIM_ADD, g_faces[GetWindowTextLengthW(g_memo) > 0]);
     return 0;
   }
   if (msg == WM_CLOSE) {
@@ -706,7 +856,7 @@ void Register(const wchar_t* cls, WNDPROC proc, HICON icon) {
 
 HWND MakeMemo(bool readOnly, bool visible, int id) {
   const Place p{0, 0, 483, 293};
-  return CreateWindowExA(0, "EDIT", "",
+  return CreateWindowExW(0, L"EDIT", L"",
                          WS_CHILD | (visible ? WS_VISIBLE : 0) | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL |
                              ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP |
                              (readOnly ? ES_READONLY : 0),
@@ -781,12 +931,12 @@ void MakeNoteWindow(const std::wstring& version) {
   for (HWND h : {g_memo2, g_panel, g_label, g_buttons[0], g_buttons[1], g_buttons[2], g_buttons[3], g_buttons[4]})
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(g_formFont), FALSE);
   SendMessageW(g_memo, WM_SETFONT, reinterpret_cast<WPARAM>(memoFont), FALSE);
-  SendMessageA(g_memo, EM_SETLIMITTEXT, 0, 0);
-  SendMessageA(g_memo2, EM_SETLIMITTEXT, 0, 0);
+  SendMessageW(g_memo, EM_SETLIMITTEXT, 0, 0);
+  SendMessageW(g_memo2, EM_SETLIMITTEXT, 0, 0);
   // The information view's licence notice: 18 lines of about its length.
-  std::string info;
-  for (int line = 0; line < 18; ++line) info += std::string(line % 5 == 1 ? 0 : 56, 'i') + "\r\n";
-  SetWindowTextA(g_memo2, info.c_str());
+  std::wstring info;
+  for (int line = 0; line < 18; ++line) info += std::wstring(line % 5 == 1 ? 0 : 56, L'i') + L"\r\n";
+  SetWindowTextW(g_memo2, info.c_str());
   g_focus = g_memo;
   Layout();
 }
@@ -816,9 +966,9 @@ void RemoveLeftovers(const std::wstring& folder) {
 }
 
 void LoadNote() {
-  std::string text;
+  std::string bytes;
   std::wstring target = g_note;
-  bool loaded = ReadWhole(g_note, text, &g_known, &target);
+  bool loaded = ReadWhole(g_note, bytes, &g_known, &target);
   RemoveLeftovers(FolderOf(g_note));
   if (FolderOf(target) != FolderOf(g_note)) RemoveLeftovers(FolderOf(target));
   if (!loaded) {
@@ -826,9 +976,8 @@ void LoadNote() {
     Done(kStartNoteSet);
     return;
   }
-  if (const void* nul = std::memchr(text.data(), 0, text.size()))
-    text.resize(static_cast<const char*>(nul) - text.data());
-  NormaliseBreaks(text);
+  std::wstring text;
+  AsNote(bytes, text);
   Done(kStartNoteRead);
   TakeText(text);
   Done(kStartNoteSet);

@@ -28,6 +28,7 @@ namespace {
 constexpr size_t kSmallNote = 100 * 1024;
 constexpr size_t kBigNote = 10 * 1024 * 1024;
 constexpr DWORD kSettleMs = 300;
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 constexpr int kShortRunsPerRun = 3;  // quick and noisy figures get three times the runs
 
 // kExtra: the job floor making also the calls Pinslate makes beyond the job, in the toggles;
@@ -149,11 +150,13 @@ double TimedNotepad(const std::wstring& file) {
   return t;
 }
 
-void Starts(const Setup& s, const std::string* note, int runs, Series& times, Memory* memory) {
+// The programs started in turn with note (nullptr: no note file), bare floor and notepad as asked.
+void Starts(const Setup& s, const std::string* note, int runs, Series& times, Memory* memory, bool bare = true) {
   for (Who w : {kPinslate, kJob, kBare, kNotepad}) {
     if (note && !WriteBytes(s.p[w].note, *note)) Fail("cannot write the note");
   }
-  std::vector<Who> who = {kPinslate, kJob, kBare};
+  std::vector<Who> who = {kPinslate, kJob};
+  if (bare) who.push_back(kBare);
   if (note) who.push_back(kNotepad);
   for (int run = 0; run <= runs; ++run) {
     for (Who w : InTurn(run, who)) {
@@ -171,7 +174,7 @@ void Starts(const Setup& s, const std::string* note, int runs, Series& times, Me
         if (memory) Sample(proc.Handle(), *memory, w);
         if (w == kJob) ReadSteps(proc.Find(p.trayClass), kStartGuard, kStartNoteSet, times.steps);
       }
-      if (note && w != kBare) CheckLoaded(proc, p.formClass, note->size());
+      if (note && w != kBare) CheckLoaded(proc, p.formClass, note->size() - (note->rfind(kUtf8Mark, 0) == 0 ? 3 : 0));
       HWND closeVia = proc.Find(w == kPinslate ? p.formClass : p.trayClass);
       if (!proc.CloseVia(closeVia)) Fail("a program did not end on WM_CLOSE");
       // The shell and the wineserver are still tidying up after the process: the next start
@@ -451,6 +454,15 @@ void MemoryRow(const char* figure, const std::array<std::vector<double>, kWho>& 
            Fixed(Median(m[kJob]) - Median(m[kBare]), "%+.0f KiB"));
 }
 
+// Pinslate's start with the note against Wine's notepad opening it, and the job floor's.
+void NotepadRow(const char* figure, const Series& s) {
+  const auto& pin = s.t[kPinslate];
+  const auto& notepad = s.t[kNotepad];
+  PrintRow(figure, Spread(pin, "%.1f"), Spread(notepad, "%.1f"), Ratio(pin, notepad), "<= 1.00",
+           Median(pin) <= Median(notepad) ? "met" : "MISSED", "-",
+           Fixed(Median(s.t[kJob]) / Median(notepad), "%.2f job floor / notepad"));
+}
+
 void Header(int runs) {
   std::printf(
       "%d runs per figure (the cold start, memory and background saves %d) after one warm-up, the programs in turn; "
@@ -524,6 +536,10 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
   std::string bigNote = NoteText(kBigNote, 7);
   Starts(s, nullptr, s.runs * kShortRunsPerRun, cold, &memory);
   Starts(s, &bigNote, s.runs, big, nullptr);
+  // The same text as UTF-8 with the byte-order mark, which all of them read as Unicode.
+  const std::string bigUtf8 = kUtf8Mark + bigNote;
+  Series bigAsUtf8;
+  Starts(s, &bigUtf8, s.runs, bigAsUtf8, nullptr, false);
   StorePlacements(s);
   Toggles(s, 0, &show, nullptr);
   Toggles(s, kSmallNote, nullptr, &hideSmall);
@@ -531,13 +547,11 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
   TogglesChangedElsewhere(s, kBigNote, hideChanged);
   BackgroundSaves(s, kSmallNote, s.runs * kShortRunsPerRun, backgroundSmall);
   BackgroundSaves(s, kBigNote, s.runs * kShortRunsPerRun, backgroundBig);
-  Series notepad;
-  notepad.t[kPinslate] = big.t[kPinslate];
-  notepad.t[kJob] = big.t[kNotepad];
 
   Header(s.runs);
   Row("cold start to icon present and idle", cold, 1.10);
   Row("start with a 10 MB note to idle", big, 1.5);
+  Row("start with a 10 MB UTF-8 note to idle", bigAsUtf8, 1.5, false);
   Row("show on a tray click until painted", show, 1.2);
   Row("hide with save, 100 KB note", hideSmall, 1.2);
   Row("hide with save, 10 MB note", hideBig, 1.2);
@@ -553,16 +567,15 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
     PrintRow("wake-ups in 10 s idle and hidden", "not counted", "-", "-", "0", "-", "-", "-");
   }
   // Here the job floor's column is Wine's notepad opening the same file.
-  PrintRow("10 MB note opened; floor: Wine's notepad", Spread(notepad.t[kPinslate], "%.1f"),
-           Spread(notepad.t[kJob], "%.1f"), Ratio(notepad.t[kPinslate], notepad.t[kJob]), "<= 1.00",
-           Median(notepad.t[kPinslate]) <= Median(notepad.t[kJob]) ? "met" : "MISSED", "-",
-           Fixed(Median(big.t[kJob]) / Median(notepad.t[kJob]), "%.2f job floor / notepad"));
+  NotepadRow("10 MB note opened; floor: Wine's notepad", big);
+  NotepadRow("10 MB UTF-8 note opened; floor: Wine's notepad", bigAsUtf8);
 
   std::printf("\nWhere the time goes, medians in ms:\n");
   const char* start = "process start and the driver's wait for idle";
   const char* toggle = "the click's messages, the paint, the driver's polling";
   WhereTimeGoes("cold start", cold, kStartGuard, kStartNoteSet, start);
   WhereTimeGoes("10 MB start", big, kStartGuard, kStartNoteSet, start);
+  WhereTimeGoes("10 MB UTF-8 start", bigAsUtf8, kStartGuard, kStartNoteSet, start);
   WhereTimeGoes("show", show, kShowCheck, kShowOwner, toggle, kExtraSecondCheck, kExtraFocus);
   WhereTimeGoes("hide 100 KB", hideSmall, kHideText, kHideOwner, toggle, kExtraSecondOpen, kExtraOwnerBeforeHide);
   WhereTimeGoes("hide 10 MB", hideBig, kHideText, kHideOwner, toggle, kExtraSecondOpen, kExtraOwnerBeforeHide);
@@ -574,8 +587,14 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
                 kExtraReadOnly);
   WhereTimeGoes("background save 10 MB", backgroundBig, kHideText, kHideReplace, background, kExtraSecondOpen,
                 kExtraReadOnly);
-  std::printf("- 10 MB note opened: notepad %.2f; the job floor %.2f, of which the note into the editor %.2f.\n",
-              Median(big.t[kNotepad]), Median(big.t[kJob]), StepMedian(big.steps, kStartNoteSet));
+  for (const auto& [figure, series] : {std::pair<const char*, const Series*>{"10 MB note", &big},
+                                       std::pair<const char*, const Series*>{"10 MB UTF-8 note", &bigAsUtf8}}) {
+    std::printf(
+        "- %s opened: notepad %.2f; the job floor %.2f, of which the note read and decoded %.2f and put into "
+        "the editor %.2f.\n",
+        figure, Median(series->t[kNotepad]), Median(series->t[kJob]), StepMedian(series->steps, kStartNoteRead),
+        StepMedian(series->steps, kStartNoteSet));
+  }
   return 0;
 }
 

@@ -151,12 +151,14 @@ double TimedNotepad(const std::wstring& file) {
 }
 
 // The programs started in turn with note (nullptr: no note file), bare floor and notepad as asked.
-void Starts(const Setup& s, const std::string* note, int runs, Series& times, Memory* memory, bool bare = true) {
+void Starts(const Setup& s, const std::string* note, int runs, Series& times, Memory* memory, bool bare = true,
+            bool extra = false) {
   for (Who w : {kPinslate, kJob, kBare, kNotepad}) {
     if (note && !WriteBytes(s.p[w].note, *note)) Fail("cannot write the note");
   }
   std::vector<Who> who = {kPinslate, kJob};
   if (bare) who.push_back(kBare);
+  if (extra) who.push_back(kExtra);
   if (note) who.push_back(kNotepad);
   for (int run = 0; run <= runs; ++run) {
     for (Who w : InTurn(run, who)) {
@@ -173,6 +175,10 @@ void Starts(const Setup& s, const std::string* note, int runs, Series& times, Me
         times.t[w].push_back(t);
         if (memory) Sample(proc.Handle(), *memory, w);
         if (w == kJob) ReadSteps(proc.Find(p.trayClass), kStartGuard, kStartNoteSet, times.steps);
+        if (w == kExtra) {
+          ReadSteps(proc.Find(p.trayClass), kStartGuard, kStartNoteSet, times.extraSteps);
+          ReadSteps(proc.Find(p.trayClass), kExtraStacking, kExtraNoteLookups, times.extraSteps);
+        }
       }
       if (note && w != kBare) CheckLoaded(proc, p.formClass, note->size() - (note->rfind(kUtf8Mark, 0) == 0 ? 3 : 0));
       HWND closeVia = proc.Find(w == kPinslate ? p.formClass : p.trayClass);
@@ -499,7 +505,11 @@ const std::array<const char*, kFloorSteps> kStepNames = {"DLL search and single-
                                                          "SetFocus",
                                                          "note file opened a second time",
                                                          "attributes asked apart",
-                                                         "owner hidden before the window"};
+                                                         "owner hidden before the window",
+                                                         "each control raised",
+                                                         "label set again",
+                                                         "screen DC again",
+                                                         "note file asked apart"};
 
 double StepMedian(const Steps& steps, int i) { return Median(steps[static_cast<size_t>(i)]); }
 
@@ -534,7 +544,7 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
   Series cold, big, show, hideSmall, hideBig, hideChanged, backgroundSmall, backgroundBig;
   Memory memory;
   std::string bigNote = NoteText(kBigNote, 7);
-  Starts(s, nullptr, s.runs * kShortRunsPerRun, cold, &memory);
+  Starts(s, nullptr, s.runs * kShortRunsPerRun, cold, &memory, true, true);
   Starts(s, &bigNote, s.runs, big, nullptr);
   // The same text as UTF-8 with the byte-order mark, which all of them read as Unicode.
   const std::string bigUtf8 = kUtf8Mark + bigNote;
@@ -573,7 +583,7 @@ int Table(const Setup& s, const std::vector<long>& wakeups) {
   std::printf("\nWhere the time goes, medians in ms:\n");
   const char* start = "process start and the driver's wait for idle";
   const char* toggle = "the click's messages, the paint, the driver's polling";
-  WhereTimeGoes("cold start", cold, kStartGuard, kStartNoteSet, start);
+  WhereTimeGoes("cold start", cold, kStartGuard, kStartNoteSet, start, kExtraStacking, kExtraNoteLookups);
   WhereTimeGoes("10 MB start", big, kStartGuard, kStartNoteSet, start);
   WhereTimeGoes("10 MB UTF-8 start", bigAsUtf8, kStartGuard, kStartNoteSet, start);
   WhereTimeGoes("show", show, kShowCheck, kShowOwner, toggle, kExtraSecondCheck, kExtraFocus);

@@ -52,6 +52,10 @@ enum FloorStep : int {
   kExtraSecondOpen,       // hide: the note file opened once more, for its final path apart
   kExtraReadOnly,         // hide: the note file's attributes asked apart from its identity
   kExtraOwnerBeforeHide,  // hide: the owner hidden before the window hides
+  kExtraStacking,         // start: each of the other eight controls raised in turn as well
+  kExtraLabelAgain,       // start: the label's caption set and measured a second time
+  kExtraScreenDC,         // start: the screen's device context taken three times more
+  kExtraNoteLookups,      // start: the note file asked for apart from its open, and opened for its path
   kFloorSteps
 };
 

@@ -925,7 +925,30 @@ void MakeNoteWindow(const std::wstring& version) {
                         Scaled(p.top), Scaled(p.width), Scaled(p.height), g_panel, 201 + i);
   }
   g_memo2 = MakeMemo(true, false, kMemoId + 1);
+  // Pinslate raises every control in the order made; only the information view needs it.
+  Extra(kExtraStacking, [] {
+    for (HWND h : {g_memo, g_panel, g_label, g_buttons[0], g_buttons[1], g_buttons[2], g_buttons[3], g_buttons[4]})
+      SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  });
   SetWindowPos(g_memo2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Extra(kExtraLabelAgain, [&] {
+    SetWindowTextW(g_label, version.c_str());
+    auto font = reinterpret_cast<HFONT>(SendMessageW(g_label, WM_GETFONT, 0, 0));
+    HDC again = GetDC(nullptr);
+    HGDIOBJ before = SelectObject(again, font ? font : g_formFont);
+    SIZE size{};
+    GetTextExtentPoint32W(again, version.c_str(), static_cast<int>(version.size()), &size);
+    SelectObject(again, before);
+    ReleaseDC(nullptr, again);
+    SetWindowPos(g_label, nullptr, 0, 0, size.cx, Scaled(kLabel.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  });
+  Extra(kExtraScreenDC, [] {
+    for (int i = 0; i < 3; ++i) {
+      HDC screen = GetDC(nullptr);
+      GetDeviceCaps(screen, LOGPIXELSY);
+      ReleaseDC(nullptr, screen);
+    }
+  });
 
   HFONT memoFont = Font(static_cast<int>(-13 * g_scale - 0.5));
   for (HWND h : {g_memo2, g_panel, g_label, g_buttons[0], g_buttons[1], g_buttons[2], g_buttons[3], g_buttons[4]})
@@ -966,6 +989,12 @@ void RemoveLeftovers(const std::wstring& folder) {
 }
 
 void LoadNote() {
+  Extra(kExtraNoteLookups, [] {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    GetFileAttributesExW(g_note.c_str(), GetFileExInfoStandard, &data);
+    std::wstring path;
+    Look(g_note, &path);
+  });
   std::string bytes;
   std::wstring target = g_note;
   bool loaded = ReadWhole(g_note, bytes, &g_known, &target);

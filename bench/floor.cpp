@@ -1,4 +1,5 @@
-// The floor: only the platform work a tray notes program cannot avoid, to measure Pinslate against.
+// The bare floor: only the platform work around a tray notes program's paths, without their job
+// (job_floor.cpp does the job); beside the job floor it shows what the job itself costs.
 //   floor tray          a hidden window and one notification icon
 //   floor edit FILE     the same, then FILE read with ReadFile and set as a multi-line edit's text
 //   floor toggle FILE   the same as tray, plus a bare window: a left click on the icon shows it

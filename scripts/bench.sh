@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Pinslate and the benchmark programs, runs every figure beside its floor under Wine in a
-# fresh prefix of its own and prints the table, then counts the program's wake-ups while it is
-# idle and hidden.
+# Builds Pinslate and the benchmark programs, counts wake-ups while Pinslate and its floors sit
+# idle and hidden, then runs every figure beside its floors under Wine, in a fresh prefix of its
+# own, and prints the table in the form docs/benchmarks.md keeps it.
 #   scripts/bench.sh [RUNS]      RUNS measured runs per figure after one warm-up (default 7)
 set -euo pipefail
 runs=${1:-7}
@@ -17,42 +17,59 @@ work="$ROOT/build/bench-work"
 rm -rf "$work"
 mkdir -p "$work"
 driver=(wine build/bench/tools/bin/bench_driver.exe)
-args=("$(winepath -w build/bench/program/bin/Pinslate.exe)" "$(winepath -w build/bench/tools/bin/floor.exe)" "$(winepath -w "$work")")
+args=("$(winepath -w build/bench/program/bin/Pinslate.exe)" "$(winepath -w build/bench/tools/bin/job_floor.exe)"
+      "$(winepath -w build/bench/tools/bin/floor.exe)" "$(winepath -w "$work")")
+
+# Context switches of each thread of a Unix process, voluntary and involuntary: "tid count" lines.
+switches() {
+  local t v n
+  for t in /proc/"$1"/task/*; do
+    v=$(sed -n 's/^voluntary_ctxt_switches:\s*//p' "$t/status" 2>/dev/null) || continue
+    n=$(sed -n 's/^nonvoluntary_ctxt_switches:\s*//p' "$t/status" 2>/dev/null) || continue
+    echo "${t##*/} $((${v:-0} + ${n:-0}))"
+  done
+}
+
+# Wake-ups between two samples of switches(): the switches of the threads in both, all of those
+# of a thread that started, and one for each thread that ended (it ran to end).
+wakeups_between() {
+  local -A was=()
+  local tid count sum=0
+  while read -r tid count; do
+    if [ -n "$tid" ]; then was[$tid]=$count; fi
+  done <<<"$1"
+  while read -r tid count; do
+    if [ -z "$tid" ]; then continue; fi
+    sum=$((sum + count - ${was[$tid]:-0}))
+    unset "was[$tid]"
+  done <<<"$2"
+  echo $((sum + ${#was[@]}))
+}
+
+# Wake-ups: the three are shown once, hidden, and then left alone; the driver says READY.
+out="$work/idle.out"
+"${driver[@]}" idle "${args[@]}" >"$out" &
+idle_pid=$!
+for _ in $(seq 1 600); do grep -q READY "$out" 2>/dev/null && break; sleep 0.1; done
+pids=()
+for pattern in 'bench-work.pinslate.Pinslate\.exe' 'bench-work.job.job_floor\.exe' 'bench-work.bare.floor\.exe'; do
+  pids+=("$(pgrep -f "$pattern" | head -1 || true)")
+done
+wakeups=()
+if [ -z "${pids[0]}" ] || [ -z "${pids[1]}" ] || [ -z "${pids[2]}" ]; then
+  echo "wake-ups: could not find the three processes" >&2
+else
+  before=()
+  for p in "${pids[@]}"; do before+=("$(switches "$p")"); done
+  sleep 10
+  i=0
+  for p in "${pids[@]}"; do
+    wakeups+=("$(wakeups_between "${before[i]}" "$(switches "$p")")")
+    i=$((i + 1))
+  done
+fi
+wait "$idle_pid" || true
 
 echo
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) CPUs, $(uname -sr), $(wine --version), $(date -u +%F)"
-"${driver[@]}" table "${args[@]}" "$runs"
-
-# Context switches of every thread of a Unix process: voluntary and involuntary, summed.
-switches() {
-  local pid=$1 sum=0 t v n
-  for t in /proc/"$pid"/task/*; do
-    v=$(sed -n 's/^voluntary_ctxt_switches:\s*//p' "$t/status" 2>/dev/null || echo 0)
-    n=$(sed -n 's/^nonvoluntary_ctxt_switches:\s*//p' "$t/status" 2>/dev/null || echo 0)
-    sum=$((sum + ${v:-0} + ${n:-0}))
-  done
-  echo "$sum"
-}
-threads() { ls /proc/"$1"/task 2>/dev/null | wc -l; }
-
-# Wake-ups: both programs are shown once, hidden, and then left alone; the driver says READY.
-echo
-echo "wake-ups while idle and hidden for 10 s (context switches of all the process's threads):"
-fifo="$work/idle.out"
-"${driver[@]}" idle "${args[@]}" >"$fifo" &
-idle_pid=$!
-for _ in $(seq 1 600); do grep -q READY "$fifo" 2>/dev/null && break; sleep 0.1; done
-pin=$(pgrep -f 'bench-work.pinslate.Pinslate\.exe' | head -1 || true)
-flo=$(pgrep -f 'bench-work.floor.floor\.exe' | head -1 || true)
-if [ -z "$pin" ] || [ -z "$flo" ]; then
-  echo "  could not find the processes"
-else
-  p0=$(switches "$pin"); f0=$(switches "$flo")
-  sleep 10
-  p1=$(switches "$pin"); f1=$(switches "$flo")
-  printf '| %-10s | %7s | %9s |\n' program threads "wake-ups"
-  printf '|------------|---------|-----------|\n'
-  printf '| %-10s | %7s | %9s |\n' Pinslate "$(threads "$pin")" $((p1 - p0))
-  printf '| %-10s | %7s | %9s |\n' floor "$(threads "$flo")" $((f1 - f0))
-fi
-wait "$idle_pid" || true
+"${driver[@]}" table "${args[@]}" "$runs" "${wakeups[@]}"

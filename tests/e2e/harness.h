@@ -189,6 +189,9 @@ void ClickAt(POINT at, MouseButton b = MouseButton::Left);
 void DragMouse(POINT from, POINT to);
 // The window of the program's icon in Wine's notification area, found by giving the icon a
 // face no other icon has (the program's next change of the note puts its own face back).
+// Which icon window in Wine's notification area is this program's: the shell knows icons by
+// window and id, so the icon is given a colour no face has and looked for on the screen. The
+// program's next change of the note puts its own face back.
 HWND TrayIconOf(const Program& p);
 
 // ---- what a fault case measured, for the fault matrix (scripts/faults.sh) ----

@@ -173,42 +173,6 @@ bool ShowsWrittenFace(HWND icon, bool written) {
   return WaitUntil([&] { return ShowsAFace(icon) && ShowsWritten(icon) == written; }, 2s, 50ms);
 }
 
-// Which icon window is this program's: the shell knows icons by window and id, so the test
-// gives the program's icon a colour no face has and looks for it on the screen. The program's
-// next change of the note puts its own face back.
-HWND IconOf(const Program& p) {
-  constexpr COLORREF kMark = RGB(255, 0, 255);
-  std::vector<DWORD> colour(16 * 16, 0xFFFF00FF);
-  std::vector<BYTE> mask(16 * 16 / 8, 0);
-  HBITMAP bits = CreateBitmap(16, 16, 1, 32, colour.data());
-  HBITMAP opaque = CreateBitmap(16, 16, 1, 1, mask.data());
-  ICONINFO ii{TRUE, 0, 0, opaque, bits};
-  HICON mark = CreateIconIndirect(&ii);
-  NOTIFYICONDATAW nid{};
-  nid.cbSize = sizeof nid;
-  nid.hWnd = p.Tray();
-  nid.uID = static_cast<UINT>(kTrayIconId);
-  nid.uFlags = NIF_ICON;
-  nid.hIcon = mark;
-  HWND found = nullptr;
-  WaitUntil(
-      [&] {
-        if (!Shell_NotifyIconW(NIM_MODIFY, &nid)) return false;
-        Sleep(100);
-        for (HWND w : TrayIconWindows()) {
-          const auto px = FaceOnScreen(w);
-          if (std::count(px.begin(), px.end(), kMark) > 200) found = w;
-        }
-        return found != nullptr;
-      },
-      5s, 100ms);
-  DestroyIcon(mark);
-  DeleteObject(bits);
-  DeleteObject(opaque);
-  EXPECT_NE(found, nullptr) << "no icon of this program in the notification area";
-  return found;
-}
-
 // The faces every icon shows now: written or not.
 std::map<HWND, bool> FacesNow() {
   std::map<HWND, bool> faces;
@@ -223,7 +187,7 @@ Program StartAndFindIcon(const Sandbox& box, HWND& icon, std::optional<bool>& fa
   Program p = Program::Start(box);
   WaitUntil([&] { return TrayIconSet().size() > before.size(); }, 2s);
   const auto faces = FacesNow();
-  icon = IconOf(p);
+  icon = TrayIconOf(p);
   if (icon && faces.count(icon)) face = faces.at(icon);
   return p;
 }
@@ -260,7 +224,7 @@ TEST(Tray, XClicksOnTheIconShowAndHide_XInput) {
   Sandbox box;
   box.WriteNote(kNoteOnDisk);
   Program p = Program::Start(box);
-  HWND icon = IconOf(p);
+  HWND icon = TrayIconOf(p);
   ASSERT_NE(icon, nullptr);
   const RECT r = RectOf(icon);
   const std::string at = std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
@@ -287,7 +251,7 @@ TEST(Tray, XClicksOnTheIconShowAndHide_XInput) {
 TEST(Tray, TaskbarCreatedBringsTheIconBack) {
   Sandbox box;
   Program p = Program::Start(box);
-  HWND icon = IconOf(p);
+  HWND icon = TrayIconOf(p);
   ASSERT_NE(icon, nullptr);
 
   NOTIFYICONDATAW gone{};
@@ -299,7 +263,7 @@ TEST(Tray, TaskbarCreatedBringsTheIconBack) {
 
   const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
   EXPECT_EQ(p.Deliver(p.Tray(), taskbarCreated, 0, 0).outcome, Outcome::Handled);
-  HWND back = IconOf(p);
+  HWND back = TrayIconOf(p);
   ASSERT_NE(back, nullptr) << "the icon did not come back";
   // It is ours and it works: a click on it shows the window.
   PostMessageW(back, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
@@ -312,7 +276,7 @@ TEST(Tray, TaskbarCreatedBringsTheIconBack) {
 TEST(Tray, TaskbarCreatedWithTheIconStillThere_XInput) {
   Sandbox box;
   Program p = Program::Start(box);
-  HWND icon = IconOf(p);
+  HWND icon = TrayIconOf(p);
   ASSERT_NE(icon, nullptr);
   const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
   EXPECT_EQ(p.Deliver(p.Tray(), taskbarCreated, 0, 0).outcome, Outcome::Handled);

@@ -960,4 +960,15 @@ std::string UnixPathOf(const std::wstring& path) {
   return result;
 }
 
+bool SecondStartHandsOver(const std::wstring& exe) {
+  Program second = Program::Launch(exe);
+  bool secondTray = false;
+  WaitUntil([&] {
+    secondTray = secondTray || second.Tray() != nullptr;
+    return !second.Running();
+  }, 10s);
+  EXPECT_EQ(second.WaitExit(), 0u);
+  return !secondTray;
+}
+
 }  // namespace pinslate::e2e

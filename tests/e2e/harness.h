@@ -193,6 +193,9 @@ void DragMouse(POINT from, POINT to);
 // window and id, so the icon is given a colour no face has and looked for on the screen. The
 // program's next change of the note puts its own face back.
 HWND TrayIconOf(const Program& p);
+// Starts `exe` as a second start and waits for it to end; true when it never put up a tray
+// window of its own on the way (it handed over to the running one instead of writing too).
+bool SecondStartHandsOver(const std::wstring& exe);
 
 // ---- what a fault case measured, for the fault matrix (scripts/faults.sh) ----
 // At the end of every test that ran (not skipped) one line goes to stdout:

@@ -138,14 +138,8 @@ TEST_P(SameFolder, TwoPathsGiveOneWriter) {
 
   {
     Program first = Program::Start(box);
-    Program second = Program::Launch(other + box.Name() + L".exe");
-    bool secondTray = false;
-    WaitUntil([&] {
-      secondTray = secondTray || second.Tray() != nullptr;
-      return !second.Running();
-    }, 10s);
-    EXPECT_EQ(second.WaitExit(), 0u);
-    EXPECT_FALSE(secondTray) << "the start by the second path became a second writer";
+    EXPECT_TRUE(SecondStartHandsOver(other + box.Name() + L".exe"))
+        << "the start by the second path became a second writer";
     EXPECT_TRUE(WaitUntil([&] { return Shown(first); }, 3s)) << "the running instance's window did not come up";
 
     TypeIntoNote(first, "!");

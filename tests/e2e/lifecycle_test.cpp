@@ -143,14 +143,7 @@ TEST(Lifecycle, SecondStartOnTheSameNoteBringsUpTheFirstAndEnds) {
   Program first = Program::Start(box);
   ASSERT_FALSE(IsWindowVisible(first.Main()));
 
-  Program second = Program::Launch(box.Exe());
-  bool secondTray = false;
-  WaitUntil([&] {
-    secondTray = secondTray || second.Tray() != nullptr;
-    return !second.Running();
-  }, 10s);
-  EXPECT_EQ(second.WaitExit(), 0u);
-  EXPECT_FALSE(secondTray) << "the second start put up an icon of its own";
+  EXPECT_TRUE(SecondStartHandsOver(box.Exe())) << "the second start put up an icon of its own";
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(first.Main()) != FALSE; }, 3s))
       << "the running instance's window did not come up";
   EXPECT_EQ(first.MemoText(), "one note");

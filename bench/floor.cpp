@@ -36,8 +36,8 @@ bool ReadWhole(const std::wstring& path, std::string& out) {
 
 void SaveAtomically() {
   std::wstring tmp = g_file + L".tmp";
-  HANDLE f = CreateFileW(tmp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE f =
+      CreateFileW(tmp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   if (!g_bytes.empty()) WriteFile(f, g_bytes.data(), static_cast<DWORD>(g_bytes.size()), &written, nullptr);

@@ -31,9 +31,8 @@ constexpr UINT kPausePerMegabyteMs = 2000;
 constexpr UINT kLongestPauseMs = 60000;
 
 HICON LoadFace(const wchar_t* name) {
-  return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_ICON,
-                                         ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
-                                         LR_DEFAULTCOLOR));
+  return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                         ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
 }
 }  // namespace
 
@@ -49,8 +48,7 @@ void NoteWindow::Create(const std::function<void(HWND)>& windowMade) {
   const FormDesign& d = NoteWindowDesign();
   starting_ = true;
   CreateOwnClass(contract::kNoteWindowClass, Widen(texts::kTitle).c_str(), WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN,
-                 WS_EX_TOOLWINDOW | WS_EX_TOPMOST, d.left, d.top, d.width, d.height,
-                 Application::Instance().Handle());
+                 WS_EX_TOOLWINDOW | WS_EX_TOPMOST, d.left, d.top, d.width, d.height, Application::Instance().Handle());
   if (windowMade) windowMade(Handle());
   controls_.Build(Handle(), d);
   noteEdit_.Attach(controls_.Get(contract::kNoteEditId));
@@ -95,31 +93,66 @@ void NoteWindow::CreateComponents() {
 void NoteWindow::CreateActions() {
   // The edit actions work on whichever editor has the focus, and only when it can.
   auto editor = [this]() { return FocusedEditor(); };
-  undoAction_ = {.caption = "&Undo", .shortCut = kAlt | VK_BACK,
-                 .OnExecute = [editor] { if (auto* e = editor()) e->Undo(); },
-                 .OnUpdate = [editor] { auto* e = editor(); return e && e->CanUndo(); }};
-  cutAction_ = {.caption = "Cu&t", .shortCut = kCtrl | 'X',
-                .OnExecute = [editor] { if (auto* e = editor()) e->Cut(); },
-                .OnUpdate = [editor] { auto* e = editor(); return e && e->HasSelection(); }};
-  copyAction_ = {.caption = "&Copy", .shortCut = kCtrl | 'C',
-                 .OnExecute = [editor] { if (auto* e = editor()) e->Copy(); },
-                 .OnUpdate = [editor] { auto* e = editor(); return e && e->HasSelection(); }};
-  pasteAction_ = {.caption = "&Paste", .shortCut = kCtrl | 'V',
-                  .OnExecute = [editor] { if (auto* e = editor()) e->Paste(); },
-                  .OnUpdate = [editor] {
-                    return editor() && (::IsClipboardFormatAvailable(CF_UNICODETEXT) ||
-                                        ::IsClipboardFormatAvailable(CF_TEXT));
-                  }};
+  undoAction_ = {.caption = "&Undo",
+                 .shortCut = kAlt | VK_BACK,
+                 .OnExecute =
+                     [editor] {
+                       if (auto* e = editor()) e->Undo();
+                     },
+                 .OnUpdate =
+                     [editor] {
+                       auto* e = editor();
+                       return e && e->CanUndo();
+                     }};
+  cutAction_ = {.caption = "Cu&t",
+                .shortCut = kCtrl | 'X',
+                .OnExecute =
+                    [editor] {
+                      if (auto* e = editor()) e->Cut();
+                    },
+                .OnUpdate =
+                    [editor] {
+                      auto* e = editor();
+                      return e && e->HasSelection();
+                    }};
+  copyAction_ = {.caption = "&Copy",
+                 .shortCut = kCtrl | 'C',
+                 .OnExecute =
+                     [editor] {
+                       if (auto* e = editor()) e->Copy();
+                     },
+                 .OnUpdate =
+                     [editor] {
+                       auto* e = editor();
+                       return e && e->HasSelection();
+                     }};
+  pasteAction_ = {.caption = "&Paste",
+                  .shortCut = kCtrl | 'V',
+                  .OnExecute =
+                      [editor] {
+                        if (auto* e = editor()) e->Paste();
+                      },
+                  .OnUpdate =
+                      [editor] {
+                        return editor() &&
+                               (::IsClipboardFormatAvailable(CF_UNICODETEXT) || ::IsClipboardFormatAvailable(CF_TEXT));
+                      }};
   selectAllAction_ = {.caption = "Select &All",
-                      .OnExecute = [editor] { if (auto* e = editor()) e->SelectAll(); },
-                      .OnUpdate = [editor] { auto* e = editor(); return e && e->TextLength() > 0; }};
+                      .OnExecute =
+                          [editor] {
+                            if (auto* e = editor()) e->SelectAll();
+                          },
+                      .OnUpdate =
+                          [editor] {
+                            auto* e = editor();
+                            return e && e->TextLength() > 0;
+                          }};
   hideAction_ = {.caption = "Minimize", .shortCut = VK_ESCAPE, .OnExecute = [this] { HideToTray(); }};
   toggleAction_ = {.caption = "&Restore", .OnExecute = [this] { ToggleShown(); }};
   exitAction_ = {.caption = "E&xit", .OnExecute = [this] { ExitProgram(); }};
 
-  noteMenu_.items = {{.action = &undoAction_}, {},
-                     {.action = &cutAction_},  {.action = &copyAction_}, {.action = &pasteAction_}, {},
-                     {.action = &selectAllAction_}};
+  noteMenu_.items = {{.action = &undoAction_},  {}, {.action = &cutAction_},      {.action = &copyAction_},
+                     {.action = &pasteAction_}, {}, {.action = &selectAllAction_}};
   trayMenu_.items = {{.action = &toggleAction_, .isDefault = true}, {}, {.action = &exitAction_}};
   okMenu_.items = {{.action = &hideAction_}, {.action = &exitAction_, .shortCut = kAlt | VK_F4}};
 }
@@ -134,8 +167,8 @@ void NoteWindow::CreateTooltips() {
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
   if (!comctl || !init || !init(&icc)) return;
   tooltips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                               ::GetModuleHandleW(nullptr), nullptr);
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
   ::SendMessageW(tooltips_, TTM_SETDELAYTIME, TTDT_INITIAL, kTooltipShowMs);
   ::SendMessageW(tooltips_, TTM_SETDELAYTIME, TTDT_AUTOPOP, kTooltipHideMs);
   ::SendMessageW(tooltips_, TTM_SETTIPBKCOLOR, ::GetSysColor(COLOR_INFOBK), 0);
@@ -300,8 +333,8 @@ void NoteWindow::SaveNote(bool tellUser) {
   } else if (auto other = ChangedElsewhere(name, disk_, text)) {
     // Another program wrote the note file since this run last read or wrote it: its version is
     // kept under a time-stamped name before the editor's text replaces it.
-    std::wstring stem = NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) +
-                        contract::kExternalSuffix;
+    std::wstring stem =
+        NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) + contract::kExternalSuffix;
     std::wstring kept =
         other->unread ? MoveAside(name, stem, NoteExtension) : WriteNew(stem, NoteExtension, other->bytes);
     disk_ = other->disk;
@@ -420,8 +453,7 @@ void NoteWindow::BackupAndClear() {
   std::wstring stem = NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings())));
   // In the encoding the note's own save would take; the note itself is not switched by it.
   NoteEncoding encoding = encoding_;
-  WriteNew(stem, NoteExtension,
-           noteEdit_.WithText([&](std::u16string_view t) { return EncodeNote(t, encoding); }));
+  WriteNew(stem, NoteExtension, noteEdit_.WithText([&](std::u16string_view t) { return EncodeNote(t, encoding); }));
   ClearNote();
 }
 
@@ -468,12 +500,18 @@ bool NoteWindow::PreviewKey(MSG& msg) {
   }
   if ((key & kAlt) && !(key & (kCtrl | kShift))) {
     switch (key & 0xFF) {
-      case 'O': return HideToTray(), true;
-      case 'T': return InsertStamp(), true;
-      case 'I': return ToggleInfoView(), true;
-      case 'C': return ClearNote(), true;
-      case 'B': return BackupAndClear(), true;
-      default: break;
+      case 'O':
+        return HideToTray(), true;
+      case 'T':
+        return InsertStamp(), true;
+      case 'I':
+        return ToggleInfoView(), true;
+      case 'C':
+        return ClearNote(), true;
+      case 'B':
+        return BackupAndClear(), true;
+      default:
+        break;
     }
   }
   if (focus == noteEdit_.Handle() && (key == VK_APPS || key == (kShift | VK_F10))) return OpenNoteMenu(-1, -1), true;
@@ -512,12 +550,23 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         noteEdit_.ChangedByUser();
       } else if (HIWORD(wp) == BN_CLICKED) {
         switch (LOWORD(wp)) {
-          case contract::kOkButtonId: HideToTray(); break;
-          case contract::kStampButtonId: InsertStamp(); break;
-          case contract::kInfoButtonId: ToggleInfoView(); break;
-          case contract::kClearButtonId: ClearNote(); break;
-          case contract::kBackupButtonId: BackupAndClear(); break;
-          default: break;
+          case contract::kOkButtonId:
+            HideToTray();
+            break;
+          case contract::kStampButtonId:
+            InsertStamp();
+            break;
+          case contract::kInfoButtonId:
+            ToggleInfoView();
+            break;
+          case contract::kClearButtonId:
+            ClearNote();
+            break;
+          case contract::kBackupButtonId:
+            BackupAndClear();
+            break;
+          default:
+            break;
         }
       }
       return 0;

@@ -56,8 +56,8 @@ class OwnUserOnly {
 bool OwnedBy(HANDLE object, const std::wstring& sid) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (::GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &sd) != ERROR_SUCCESS) {
+  if (::GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) !=
+      ERROR_SUCCESS) {
     return false;
   }
   const bool ours = owner && SidText(owner) == sid;
@@ -172,7 +172,8 @@ bool SingleInstance::Claim(const std::wstring& folder) {
 }
 
 void SingleInstance::Publish(HWND window) {
-  if (view_) *static_cast<volatile std::uint32_t*>(view_) = static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window));
+  if (view_)
+    *static_cast<volatile std::uint32_t*>(view_) = static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window));
 }
 
 void SingleInstance::BringUpRunning(UINT message) {

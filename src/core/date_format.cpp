@@ -10,10 +10,9 @@ namespace pinslate {
 namespace {
 
 const std::array<std::string, 12> kShortMonths = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun",
-                                                  "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-const std::array<std::string, 12> kLongMonths = {"Januar", "Februar", "M\xC3\xA4rz", "April",
-                                                 "Mai",    "Juni",    "Juli",        "August",
-                                                 "September", "Oktober", "November", "Dezember"};
+                                                  "Jul", "Aug", "Sep",        "Okt", "Nov", "Dez"};
+const std::array<std::string, 12> kLongMonths = {"Januar", "Februar", "M\xC3\xA4rz", "April",   "Mai",      "Juni",
+                                                 "Juli",   "August",  "September",   "Oktober", "November", "Dezember"};
 const std::array<std::string, 7> kShortDays = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
 const std::array<std::string, 7> kLongDays = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                               "Donnerstag", "Freitag", "Samstag"};
@@ -25,9 +24,9 @@ enum class Kind { Literal, Field, DateSeparator, TimeSeparator, Designator, Pict
 
 struct Token {
   Kind kind = Kind::Literal;
-  char letter = 0;      // lower-case field letter
+  char letter = 0;        // lower-case field letter
   std::size_t count = 0;  // run length of the field
-  std::string text;     // literal text, or "am/pm" / "a/p" as written in the picture
+  std::string text;       // literal text, or "am/pm" / "a/p" as written in the picture
 };
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -41,8 +40,7 @@ bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view wo
 }
 
 bool IsFieldLetter(char lower) {
-  return lower == 'd' || lower == 'm' || lower == 'y' || lower == 'h' || lower == 'n' || lower == 's' ||
-         lower == 'c';
+  return lower == 'd' || lower == 'm' || lower == 'y' || lower == 'h' || lower == 'n' || lower == 's' || lower == 'c';
 }
 
 // Quoted text runs to the matching quote, or to the end when there is none.
@@ -75,9 +73,12 @@ std::size_t ReadOne(std::string_view picture, std::size_t at, std::vector<Token>
     tokens.push_back({Kind::Field, lower, end - at, {}});
     return end;
   }
-  if (c == '/') tokens.push_back({Kind::DateSeparator, 0, 0, {}});
-  else if (c == ':') tokens.push_back({Kind::TimeSeparator, 0, 0, {}});
-  else tokens.push_back({Kind::Literal, 0, 0, std::string(1, c)});
+  if (c == '/')
+    tokens.push_back({Kind::DateSeparator, 0, 0, {}});
+  else if (c == ':')
+    tokens.push_back({Kind::TimeSeparator, 0, 0, {}});
+  else
+    tokens.push_back({Kind::Literal, 0, 0, std::string(1, c)});
   return at + 1;
 }
 
@@ -132,12 +133,24 @@ class Formatter {
  private:
   void Append(const Token& t, bool twelveHour, bool afterHour, int depth) {
     switch (t.kind) {
-      case Kind::Literal: out_ += t.text; break;
-      case Kind::DateSeparator: out_ += s_.dateSeparator; break;
-      case Kind::TimeSeparator: out_ += s_.timeSeparator; break;
-      case Kind::Designator: out_ += m_.hour < 12 ? s_.timeAmString : s_.timePmString; break;
-      case Kind::PictureDesignator: AppendPictureDesignator(t.text); break;
-      case Kind::Field: AppendField(t, twelveHour, afterHour, depth); break;
+      case Kind::Literal:
+        out_ += t.text;
+        break;
+      case Kind::DateSeparator:
+        out_ += s_.dateSeparator;
+        break;
+      case Kind::TimeSeparator:
+        out_ += s_.timeSeparator;
+        break;
+      case Kind::Designator:
+        out_ += m_.hour < 12 ? s_.timeAmString : s_.timePmString;
+        break;
+      case Kind::PictureDesignator:
+        AppendPictureDesignator(t.text);
+        break;
+      case Kind::Field:
+        AppendField(t, twelveHour, afterHour, depth);
+        break;
     }
   }
 
@@ -150,28 +163,47 @@ class Formatter {
   void AppendField(const Token& t, bool twelveHour, bool afterHour, int depth) {
     const std::size_t pad = t.count >= 2 ? 2 : 1;
     switch (t.letter) {
-      case 'd': AppendDay(t.count); break;
-      case 'm':
-        if (t.count <= 2 && afterHour) out_ += Number(m_.minute, pad);
-        else AppendMonth(t.count);
+      case 'd':
+        AppendDay(t.count);
         break;
-      case 'y': out_ += t.count <= 2 ? Number(m_.year % 100, 2) : Number(m_.year, 4); break;
-      case 'h': out_ += Number(twelveHour ? TwelveHour() : m_.hour, pad); break;
-      case 'n': out_ += Number(m_.minute, pad); break;
-      case 's': out_ += Number(m_.second, pad); break;
-      case 'c': AppendDateTime(depth); break;
-      default: break;
+      case 'm':
+        if (t.count <= 2 && afterHour)
+          out_ += Number(m_.minute, pad);
+        else
+          AppendMonth(t.count);
+        break;
+      case 'y':
+        out_ += t.count <= 2 ? Number(m_.year % 100, 2) : Number(m_.year, 4);
+        break;
+      case 'h':
+        out_ += Number(twelveHour ? TwelveHour() : m_.hour, pad);
+        break;
+      case 'n':
+        out_ += Number(m_.minute, pad);
+        break;
+      case 's':
+        out_ += Number(m_.second, pad);
+        break;
+      case 'c':
+        AppendDateTime(depth);
+        break;
+      default:
+        break;
     }
   }
 
   void AppendDay(std::size_t count) {
-    if (count <= 2) out_ += Number(m_.day, count);
-    else out_ += Pick(count == 3 ? s_.shortDayNames : s_.longDayNames, m_.dayOfWeek);
+    if (count <= 2)
+      out_ += Number(m_.day, count);
+    else
+      out_ += Pick(count == 3 ? s_.shortDayNames : s_.longDayNames, m_.dayOfWeek);
   }
 
   void AppendMonth(std::size_t count) {
-    if (count <= 2) out_ += Number(m_.month, count);
-    else out_ += Pick(count == 3 ? s_.shortMonthNames : s_.longMonthNames, m_.month);
+    if (count <= 2)
+      out_ += Number(m_.month, count);
+    else
+      out_ += Pick(count == 3 ? s_.shortMonthNames : s_.longMonthNames, m_.month);
   }
 
   int TwelveHour() const {

@@ -8,9 +8,9 @@ namespace {
 
 // The sheet of one image; every row range is inclusive.
 struct Sheet {
-  int left, right;             // columns
-  int top, blueLast;           // blue top strip
-  int yellowLast, bottom;      // yellow paper up to yellowLast, light grey strip below it
+  int left, right;         // columns
+  int top, blueLast;       // blue top strip
+  int yellowLast, bottom;  // yellow paper up to yellowLast, light grey strip below it
 };
 
 constexpr Sheet kSheet16{3, 12, 1, 2, 13, 14};
@@ -22,21 +22,15 @@ struct Dash {
 };
 
 constexpr std::array kDashes16{
-    Dash{5, 4, 5},  Dash{5, 7, 11},
-    Dash{7, 4, 9},  Dash{7, 11, 11},
-    Dash{9, 4, 5},  Dash{9, 7, 8},   Dash{9, 10, 11},
-    Dash{12, 4, 5}, Dash{12, 7, 8},
+    Dash{5, 4, 5}, Dash{5, 7, 11},  Dash{7, 4, 9},  Dash{7, 11, 11}, Dash{9, 4, 5},
+    Dash{9, 7, 8}, Dash{9, 10, 11}, Dash{12, 4, 5}, Dash{12, 7, 8},
 };
 
 constexpr std::array kDashes32{
-    Dash{6, 6, 12},  Dash{6, 14, 16},
-    Dash{8, 6, 8},   Dash{8, 10, 18},  Dash{8, 20, 24},
-    Dash{10, 6, 20},
-    Dash{12, 6, 10}, Dash{12, 12, 12}, Dash{12, 14, 24},
-    Dash{15, 6, 7},  Dash{15, 9, 18},  Dash{15, 20, 25},
-    Dash{18, 6, 24},
-    Dash{20, 6, 7},  Dash{20, 9, 14},  Dash{20, 16, 16}, Dash{20, 18, 20},
-    Dash{25, 6, 14}, Dash{25, 17, 23},
+    Dash{6, 6, 12},   Dash{6, 14, 16},  Dash{8, 6, 8},    Dash{8, 10, 18},  Dash{8, 20, 24},
+    Dash{10, 6, 20},  Dash{12, 6, 10},  Dash{12, 12, 12}, Dash{12, 14, 24}, Dash{15, 6, 7},
+    Dash{15, 9, 18},  Dash{15, 20, 25}, Dash{18, 6, 24},  Dash{20, 6, 7},   Dash{20, 9, 14},
+    Dash{20, 16, 16}, Dash{20, 18, 20}, Dash{25, 6, 14},  Dash{25, 17, 23},
 };
 
 bool OnDash(std::span<const Dash> dashes, int x, int y) {
@@ -59,20 +53,36 @@ FaceColour SheetPixel(const Sheet& s, int x, int y) {
 std::uint8_t PaletteIndex(FaceColour c) {
   switch (c) {
     case FaceColour::Transparent:
-    case FaceColour::Black: return 0;
-    case FaceColour::LightGrey: return 7;
-    case FaceColour::Yellow: return 11;
-    case FaceColour::Blue: return 12;
+    case FaceColour::Black:
+      return 0;
+    case FaceColour::LightGrey:
+      return 7;
+    case FaceColour::Yellow:
+      return 11;
+    case FaceColour::Blue:
+      return 12;
   }
   return 0;
 }
 
 // The 16 VGA colours as red, green, blue.
 constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette{{
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},
+    {128, 0, 0},
+    {0, 128, 0},
+    {128, 128, 0},
+    {0, 0, 128},
+    {128, 0, 128},
+    {0, 128, 128},
+    {192, 192, 192},
+    {128, 128, 128},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {0, 0, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
 }};
 
 constexpr int kSizes[] = {16, 32};

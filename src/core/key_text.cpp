@@ -9,14 +9,23 @@ std::string KeyName(unsigned key) {
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return std::string(1, static_cast<char>(key));
   if (key >= 0x70 && key <= 0x7B) return "F" + std::to_string(key - 0x70 + 1);
   switch (key) {
-    case 0x08: return "R\xC3\xBC" "ck";
-    case 0x09: return "Tab";
-    case 0x0D: return "Eingabe";
-    case 0x1B: return "Esc";
-    case 0x20: return "Leer";
-    case 0x2D: return "Einfg";
-    case 0x2E: return "Entf";
-    default: return "";
+    case 0x08:
+      return "R\xC3\xBC"
+             "ck";
+    case 0x09:
+      return "Tab";
+    case 0x0D:
+      return "Eingabe";
+    case 0x1B:
+      return "Esc";
+    case 0x20:
+      return "Leer";
+    case 0x2D:
+      return "Einfg";
+    case 0x2E:
+      return "Entf";
+    default:
+      return "";
   }
 }
 

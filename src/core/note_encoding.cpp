@@ -80,10 +80,14 @@ NoteEncoding DetectEncoding(std::string_view bytes) {
 
 std::string_view ByteOrderMark(NoteEncoding encoding) {
   switch (encoding) {
-    case NoteEncoding::Utf8: return kUtf8Mark;
-    case NoteEncoding::Utf16Le: return kUtf16LeMark;
-    case NoteEncoding::Utf16Be: return kUtf16BeMark;
-    case NoteEncoding::Ansi: break;
+    case NoteEncoding::Utf8:
+      return kUtf8Mark;
+    case NoteEncoding::Utf16Le:
+      return kUtf16LeMark;
+    case NoteEncoding::Utf16Be:
+      return kUtf16BeMark;
+    case NoteEncoding::Ansi:
+      break;
   }
   return {};
 }

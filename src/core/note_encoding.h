@@ -23,9 +23,9 @@ NoteEncoding DetectEncoding(std::string_view bytes);
 std::string_view ByteOrderMark(NoteEncoding encoding);
 
 struct DecodedNote {
-  std::u16string text;     // line breaks normalised; up to the first NUL character
-  bool cutAtNul = false;   // the file held a NUL character
-  bool invalid = false;    // some bytes are not valid in the encoding (each shown as U+FFFD)
+  std::u16string text;    // line breaks normalised; up to the first NUL character
+  bool cutAtNul = false;  // the file held a NUL character
+  bool invalid = false;   // some bytes are not valid in the encoding (each shown as U+FFFD)
 };
 
 // A single-byte code page: each byte's character, and whether the byte comes back the same

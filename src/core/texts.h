@@ -4,8 +4,12 @@
 namespace pinslate::texts {
 
 inline constexpr char kTitle[] = "Pinslate";
-inline constexpr char kOpenError[] = "Datei %s kann nicht ge\xC3\xB6" "ffnet werden";
-inline constexpr char kCapacityError[] = "Text \xC3\xBC" "berschreitet Memo-Kapazit\xC3\xA4t";
+inline constexpr char kOpenError[] =
+    "Datei %s kann nicht ge\xC3\xB6"
+    "ffnet werden";
+inline constexpr char kCapacityError[] =
+    "Text \xC3\xBC"
+    "berschreitet Memo-Kapazit\xC3\xA4t";
 inline constexpr char kCreateError[] = "Datei %s kann nicht erstellt werden";
 inline constexpr char kWriteError[] = "Stream-Write-Fehler";
 inline constexpr char kNulInNote[] =

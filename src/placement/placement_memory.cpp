@@ -39,10 +39,14 @@ UniqueKey OpenForReading(HKEY key) { return OpenKeyForReading(key, contract::kPl
 std::wstring ReadText(HKEY sub, const std::wstring& name) {
   StringValue value = ReadStringValue(sub, name);
   switch (value.kind) {
-    case StringValue::Kind::Missing: return {};
-    case StringValue::Kind::Text: return std::move(value.text);
-    case StringValue::Kind::WrongType: throw Error(Message(texts::kBadDataType, name), ERROR_INVALID_DATA);
-    case StringValue::Kind::Failed: break;
+    case StringValue::Kind::Missing:
+      return {};
+    case StringValue::Kind::Text:
+      return std::move(value.text);
+    case StringValue::Kind::WrongType:
+      throw Error(Message(texts::kBadDataType, name), ERROR_INVALID_DATA);
+    case StringValue::Kind::Failed:
+      break;
   }
   throw Error(Message(texts::kReadFailed, name), static_cast<DWORD>(value.status));
 }
@@ -144,9 +148,7 @@ RECT WithCaptionInside(const RECT& r, const RECT& work, int captionHeight) {
 PlacementMemory::PlacementMemory(Form& form) : PlacementMemory(form, contract::kRegistryRoot + ExecutableBaseName()) {}
 
 PlacementMemory::PlacementMemory(Form& form, std::wstring keyName)
-    : form_(form),
-      keyName_(std::move(keyName)),
-      pixelsPerInch_(ScreenPixelsPerInch()) {}
+    : form_(form), keyName_(std::move(keyName)), pixelsPerInch_(ScreenPixelsPerInch()) {}
 
 void PlacementMemory::Attach() {
   form_.OnShow = [this, before = std::move(form_.OnShow)] {
@@ -179,7 +181,8 @@ void PlacementMemory::RestorePass() {
   {
     UniqueKey key = OpenMainKey(keyName_);
     UniqueKey sub = OpenForReading(key.get());
-    if (ReadIntegerValue(sub.get(), contract::kValueFormVersion, 0) >= kVersion) ApplyStored(sub.get(), hwnd, pixelsPerInch_);
+    if (ReadIntegerValue(sub.get(), contract::kValueFormVersion, 0) >= kVersion)
+      ApplyStored(sub.get(), hwnd, pixelsPerInch_);
     restored_ = true;
   }
   ResetMaximizedPosition(hwnd);

@@ -42,7 +42,6 @@ class PlacementMemory {
   const std::wstring& KeyName() const { return keyName_; }
   int PixelsPerInch() const { return pixelsPerInch_; }
 
-
  private:
   // Runs a pass; a failure goes to the error box and stops nothing else.
   void Reported(void (PlacementMemory::*pass)());

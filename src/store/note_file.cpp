@@ -93,8 +93,7 @@ bool TimesTooCoarse(const DiskVersion& known) {
 
 bool SameTimesAndIdentity(const DiskVersion& now, const DiskVersion& known) {
   if (now.size != known.size || now.lastWrite != known.lastWrite) return false;
-  if (now.hasIndex && known.hasIndex && (now.fileIndex != known.fileIndex || now.volume != known.volume))
-    return false;
+  if (now.hasIndex && known.hasIndex && (now.fileIndex != known.fileIndex || now.volume != known.volume)) return false;
   if (now.changeTime && known.changeTime && now.changeTime != known.changeTime) return false;
   return true;
 }
@@ -241,10 +240,18 @@ LoadedNote ReadNoteFile(const std::wstring& path) {
   const std::string_view body = std::string_view(raw.bytes).substr(ByteOrderMark(note.encoding).size());
   DecodedNote decoded;
   switch (note.encoding) {
-    case NoteEncoding::Ansi: decoded = AnsiCodePage::System().Decode(body); break;
-    case NoteEncoding::Utf8: decoded = DecodeUtf8(body); break;
-    case NoteEncoding::Utf16Le: decoded = DecodeUtf16(body, false); break;
-    case NoteEncoding::Utf16Be: decoded = DecodeUtf16(body, true); break;
+    case NoteEncoding::Ansi:
+      decoded = AnsiCodePage::System().Decode(body);
+      break;
+    case NoteEncoding::Utf8:
+      decoded = DecodeUtf8(body);
+      break;
+    case NoteEncoding::Utf16Le:
+      decoded = DecodeUtf16(body, false);
+      break;
+    case NoteEncoding::Utf16Be:
+      decoded = DecodeUtf16(body, true);
+      break;
   }
   note.text = std::move(decoded.text);
   note.cutAtNul = decoded.cutAtNul;
@@ -283,9 +290,12 @@ std::string EncodeNote(std::u16string_view text, NoteEncoding& encoding) {
       if (auto bytes = AnsiCodePage::System().Encode(text)) return std::move(*bytes);
       encoding = NoteEncoding::Utf8;
       return EncodeUtf8(text);
-    case NoteEncoding::Utf8: return EncodeUtf8(text);
-    case NoteEncoding::Utf16Le: return EncodeUtf16(text, false);
-    case NoteEncoding::Utf16Be: return EncodeUtf16(text, true);
+    case NoteEncoding::Utf8:
+      return EncodeUtf8(text);
+    case NoteEncoding::Utf16Le:
+      return EncodeUtf16(text, false);
+    case NoteEncoding::Utf16Be:
+      return EncodeUtf16(text, true);
   }
   return {};
 }
@@ -320,8 +330,8 @@ DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes) {
     ThrowCreateError(path, ERROR_ACCESS_DENIED);
   // The replaced file's attributes go with the new one: the temporary file has them from its
   // creation, and they are set again should the move not keep them.
-  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  constexpr DWORD kKept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const DWORD keep = attrs == INVALID_FILE_ATTRIBUTES ? 0 : attrs & kKept;
   std::wstring tmp = WriteTemporary(path, bytes, keep);
   if (!::MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -29,11 +29,11 @@ struct DiskVersion {
 };
 
 struct LoadedNote {
-  std::u16string text;     // decoded and normalised; up to the first NUL character
+  std::u16string text;                         // decoded and normalised; up to the first NUL character
   NoteEncoding encoding = NoteEncoding::Ansi;  // as the file's first bytes announce it
-  bool cutAtNul = false;   // the file held a NUL character, so the text is not the whole file
-  bool invalid = false;    // bytes not valid in the file's encoding: not the whole file either
-  DiskVersion disk;        // the file as read, before decoding
+  bool cutAtNul = false;                       // the file held a NUL character, so the text is not the whole file
+  bool invalid = false;                        // bytes not valid in the file's encoding: not the whole file either
+  DiskVersion disk;                            // the file as read, before decoding
 };
 
 // Bytes another program put into the note file since `known`, which the next save would lose.
@@ -80,8 +80,7 @@ DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes);
 // already. A size unlike both `known`'s and `next`'s proves a change without a read (unread).
 // Otherwise the file's bytes as they are now. Costs one open for attributes when nothing
 // changed. Throws the open error.
-std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const DiskVersion& known,
-                                             std::string_view next);
+std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const DiskVersion& known, std::string_view next);
 
 // The file at `path` as it is now (size, times, file index), without reading it.
 DiskVersion NoteFileVersion(const std::wstring& path);

@@ -128,7 +128,8 @@ bool Cloaked(HWND w) {
   using GetAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, void*, DWORD);
   static const auto get = [] {
     HMODULE dwm = LoadSystemLibrary(L"dwmapi.dll");
-    return dwm ? reinterpret_cast<GetAttributeFn>(reinterpret_cast<void*>(::GetProcAddress(dwm, "DwmGetWindowAttribute")))
+    return dwm ? reinterpret_cast<GetAttributeFn>(
+                     reinterpret_cast<void*>(::GetProcAddress(dwm, "DwmGetWindowAttribute")))
                : nullptr;
   }();
   constexpr DWORD kCloaked = 14;  // DWMWA_CLOAKED
@@ -136,9 +137,7 @@ bool Cloaked(HWND w) {
   return get && SUCCEEDED(get(w, kCloaked, &cloaked, sizeof(cloaked))) && cloaked != 0;
 }
 
-bool CanTakeForeground(HWND w) {
-  return w && ::IsWindowVisible(w) && ::IsWindowEnabled(w) && !::IsIconic(w);
-}
+bool CanTakeForeground(HWND w) { return w && ::IsWindowVisible(w) && ::IsWindowEnabled(w) && !::IsIconic(w); }
 }  // namespace
 
 void TrayIcon::PassForegroundOn(HWND before) {

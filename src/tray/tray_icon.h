@@ -23,7 +23,7 @@ class TrayIcon : public Window {
   void Create();
 
   PopupMenu* popupMenu = nullptr;
-  std::function<void()> OnClick;     // left button pressed and released on the icon
+  std::function<void()> OnClick;  // left button pressed and released on the icon
 
   // Entry 0 the empty-note face, entry 1 the written-note face.
   const std::vector<HICON>& Icons() const { return icons_; }

@@ -46,9 +46,8 @@ Action* PopupMenu::Choose(HWND owner, int x, int y) {
   for (auto& item : items)
     if (item.action) item.action->Update();
   UniqueMenu menu = Build();
-  UINT chosen = static_cast<UINT>(::TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON |
-                                                                    TPM_RETURNCMD | TPM_NONOTIFY,
-                                                     x, y, owner, nullptr));
+  UINT chosen = static_cast<UINT>(::TrackPopupMenuEx(
+      menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y, owner, nullptr));
   if (chosen >= kFirstCommand && chosen - kFirstCommand < items.size()) return items[chosen - kFirstCommand].action;
   return nullptr;
 }

@@ -17,8 +17,9 @@ Application& Application::Instance() {
 
 void Application::Initialize() {
   int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
-  CreateOwnClass(contract::kApplicationClass, title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                 0, cx / 2, cy / 2, 0, 0, nullptr);
+  CreateOwnClass(contract::kApplicationClass, title_.c_str(),
+                 WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, cx / 2, cy / 2, 0, 0,
+                 nullptr);
 }
 
 void Application::SetTitle(std::wstring title) {

@@ -15,8 +15,8 @@ std::u16string Memo::Text() const {
   int n = ::GetWindowTextLengthW(Handle());
   std::u16string text(static_cast<size_t>(n), u'\0');
   // The buffer holds the text and its terminating NUL.
-  int got = static_cast<int>(::SendMessageW(Handle(), WM_GETTEXT, static_cast<WPARAM>(n + 1),
-                                            reinterpret_cast<LPARAM>(text.data())));
+  int got = static_cast<int>(
+      ::SendMessageW(Handle(), WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(text.data())));
   text.resize(static_cast<size_t>(got < 0 ? 0 : got));
   return text;
 }
@@ -78,8 +78,8 @@ LRESULT Memo::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void Panel::Create(HWND parent, const Bounds& b, int id) {
-  CreateOwnClass(contract::kButtonBarClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, b.left, b.top, b.width, b.height, parent,
-                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+  CreateOwnClass(contract::kButtonBarClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, b.left, b.top, b.width,
+                 b.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
 }
 
 LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {

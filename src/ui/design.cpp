@@ -64,8 +64,8 @@ HWND DesignedControls::Create(const ControlDesign& c, HWND parent) {
                                b.left, b.top, b.width, b.height, parent,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     case Kind::Button:
-      return ::CreateWindowExW(0, L"BUTTON", Widen(c.caption).c_str(), WS_CHILD | visible | BS_PUSHBUTTON, b.left, b.top,
-                               b.width, b.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+      return ::CreateWindowExW(0, L"BUTTON", Widen(c.caption).c_str(), WS_CHILD | visible | BS_PUSHBUTTON, b.left,
+                               b.top, b.width, b.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                ::GetModuleHandleW(nullptr), nullptr);
   }
   return nullptr;

@@ -55,8 +55,8 @@ class DesignedControls {
   HWND form_ = nullptr;
   const FormDesign* design_ = nullptr;
   std::vector<HWND> handles_;
-  std::vector<Bounds> bounds_;     // scaled design bounds
-  std::vector<int> rightGap_;      // distance to the parent's right edge, for right anchors
+  std::vector<Bounds> bounds_;  // scaled design bounds
+  std::vector<int> rightGap_;   // distance to the parent's right edge, for right anchors
   std::vector<std::unique_ptr<Panel>> panels_;
   std::vector<UniqueFont> ownFonts_;
   UniqueFont formFont_;

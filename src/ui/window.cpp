@@ -24,8 +24,8 @@ void Window::DestroyHandle() {
   ::DestroyWindow(h);
 }
 
-void Window::CreateOwnClass(const wchar_t* className, const wchar_t* title, DWORD style, DWORD exStyle, int x,
-                            int y, int width, int height, HWND parent, HMENU id) {
+void Window::CreateOwnClass(const wchar_t* className, const wchar_t* title, DWORD style, DWORD exStyle, int x, int y,
+                            int width, int height, HWND parent, HMENU id) {
   HINSTANCE inst = ::GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   if (!::GetClassInfoExW(inst, className, &wc)) {

@@ -88,8 +88,9 @@ void ExpectUpWithFocusInTheNote(const Program& p) {
 // Context switches of all threads of the program's Unix process: each one is a wake-up.
 std::optional<long long> WakeUps(const Sandbox& box) {
   const std::string out = "/tmp/pinslate-e2e-wakeups-" + Narrow(box.Name());
-  const auto status = RunUnix("pid=$(pgrep -f " + Narrow(box.Name()) + "[.]exe | head -1) && cat /proc/$pid/task/*/status" +
-                              " | awk '/ctxt_switches/ {s += $2} END {print s}' >" + out);
+  const auto status =
+      RunUnix("pid=$(pgrep -f " + Narrow(box.Name()) + "[.]exe | head -1) && cat /proc/$pid/task/*/status" +
+              " | awk '/ctxt_switches/ {s += $2} END {print s}' >" + out);
   if (status != 0) return std::nullopt;
   const std::wstring path = WindowsPathOf(out);
   const auto text = ReadBytes(path);
@@ -165,7 +166,8 @@ TEST(Autosave, SavedAtOnceWhenTheWindowLosesTheActivationOrTheMachineSuspends_XI
   Program q = Program::Start(other);
   ShowWindowByClick(q);
   ASSERT_TRUE(WaitUntil([&] { return Foreground() == q.Main(); }, 2s));
-  EXPECT_TRUE(WaitUntil([&] { return box.Note() == Bytes("oldab"); }, 1s)) << "not saved when the window lost the activation";
+  EXPECT_TRUE(WaitUntil([&] { return box.Note() == Bytes("oldab"); }, 1s))
+      << "not saved when the window lost the activation";
   EXPECT_TRUE(Shown(p));
   p.ExpectNoErrorBox(0ms);
 }
@@ -248,8 +250,12 @@ TEST_P(ChangedWhileHidden, IsWhatTheNextShowBringsUpAndTheNextHideSaves_XInput) 
 
   ASSERT_NO_FATAL_FAILURE(c.write(box, "written elsewhere\nsecond line"));
   switch (c.show) {
-    case Refresh::Icon: ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon)); break;
-    case Refresh::RestoreItem: ASSERT_NO_FATAL_FAILURE(ByRestoreInTheTrayMenu(p, icon)); break;
+    case Refresh::Icon:
+      ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
+      break;
+    case Refresh::RestoreItem:
+      ASSERT_NO_FATAL_FAILURE(ByRestoreInTheTrayMenu(p, icon));
+      break;
     case Refresh::SecondStart: {
       Program second = Program::Launch(box.Exe());
       EXPECT_EQ(second.WaitExit(), 0u);
@@ -302,7 +308,8 @@ TEST(Autosave, ActivatedAgainAfterAChangeElsewhereShowsTheFile_XInput) {
   box.WriteNote("theirs\n");
   EXPECT_EQ(p.MemoText(), "mine") << "loaded before the window was used again";
   const RECT note = RectOf(p.Control(ctl::NoteEdit));
-  const std::string at = std::to_string((note.left + note.right) / 2) + " " + std::to_string((note.top + note.bottom) / 2);
+  const std::string at =
+      std::to_string((note.left + note.right) / 2) + " " + std::to_string((note.top + note.bottom) / 2);
   ASSERT_EQ(RunUnix("xdotool mousemove " + at + " click 1"), 0) << "xdotool";
   EXPECT_TRUE(WaitUntil([&] { return p.MemoText() == "theirs\r\n"; }, 3s)) << "the editor holds " << p.MemoText();
   p.ExpectNoErrorBox();

@@ -365,14 +365,13 @@ TEST_P(NoteMenu, OpensAtTheEditorAndRunsTheChosenItem_XInput) {
   EXPECT_EQ(ClipboardText(), c.clipboardAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, NoteMenu,
-    ::testing::Values(MenuCase{"Undo", "typed", 5, 5, "", L'u', "", {0, 0}, ""},
-                      MenuCase{"Cut", "abcdef", 1, 3, "", L't', "adef", {1, 1}, "bc"},
-                      MenuCase{"Copy", "abcdef", 2, 5, "old", L'c', "abcdef", {2, 5}, "cde"},
-                      MenuCase{"Paste", "abcdef", 1, 5, "XY", L'p', "aXYf", {3, 3}, "XY"},
-                      MenuCase{"SelectAll", "ab\r\ncd", 1, 1, "", L'a', "ab\r\ncd", {0, 6}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, NoteMenu,
+                         ::testing::Values(MenuCase{"Undo", "typed", 5, 5, "", L'u', "", {0, 0}, ""},
+                                           MenuCase{"Cut", "abcdef", 1, 3, "", L't', "adef", {1, 1}, "bc"},
+                                           MenuCase{"Copy", "abcdef", 2, 5, "old", L'c', "abcdef", {2, 5}, "cde"},
+                                           MenuCase{"Paste", "abcdef", 1, 5, "XY", L'p', "aXYf", {3, 3}, "XY"},
+                                           MenuCase{"SelectAll", "ab\r\ncd", 1, 1, "", L'a', "ab\r\ncd", {0, 6}, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pinslate::e2e

@@ -90,4 +90,3 @@ inline std::set<HWND> TrayIconSet() {
 inline std::vector<COLORREF> FaceOnScreen(HWND icon) { return wine_tray::ImageOnScreen(icon); }
 
 }  // namespace pinslate::e2e
-

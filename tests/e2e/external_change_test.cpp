@@ -47,7 +47,6 @@ std::string TheirVersionOf(const Bytes& known) {
 // ---- how the other program writes ----
 void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBytes(box.NotePath(), bytes); }
 
-
 // ---------------------------------------------------------------- a copy is kept
 
 // When the other program writes, relative to Pinslate's own saves.
@@ -91,10 +90,18 @@ TEST_P(ChangedElsewhere, KeepsTheirsSavesTheEditorsTextTellsOnce_XInput) {
 
   Delivery pending;
   switch (c.save) {
-    case Save::Hide: pending = p.TrayClick(); break;
-    case Save::Exit: ChooseExit(p); break;
-    case Save::CloseRequest: pending = p.Close(); break;
-    case Save::LogOff: pending = p.Deliver(p.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF); break;
+    case Save::Hide:
+      pending = p.TrayClick();
+      break;
+    case Save::Exit:
+      ChooseExit(p);
+      break;
+    case Save::CloseRequest:
+      pending = p.Close();
+      break;
+    case Save::LogOff:
+      pending = p.Deliver(p.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+      break;
   }
   if (c.save != Save::Exit) {
     EXPECT_EQ(pending.outcome, Outcome::Blocked) << "no word to the user";
@@ -116,7 +123,8 @@ TEST_P(ChangedElsewhere, KeepsTheirsSavesTheEditorsTextTellsOnce_XInput) {
       ChooseExit(p);
       break;
     case Save::Exit:
-    case Save::CloseRequest: break;
+    case Save::CloseRequest:
+      break;
     case Save::LogOff:
       EXPECT_EQ(p.Settle(pending).answer, std::optional<LRESULT>(TRUE)) << "the session was kept from ending";
       p.Deliver(p.App(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);

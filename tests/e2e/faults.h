@@ -55,8 +55,8 @@ inline void ShowWindowByClick(Program& p) {
 class HeldOpen {
  public:
   explicit HeldOpen(const std::wstring& path)
-      : h_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr)) {
+      : h_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr)) {
     EXPECT_NE(h_, INVALID_HANDLE_VALUE) << "cannot hold " << Narrow(path) << " open: " << GetLastError();
   }
   ~HeldOpen() { Release(); }
@@ -120,8 +120,8 @@ class FullDisk {
       : unixDir_("/tmp/pinslate-e2e-full-" + Narrow(box.Name()) + "-" + std::to_string(GetCurrentProcessId())),
         dir_(WindowsPathOf(unixDir_) + L"\\"),
         exe_(dir_ + box.Name() + L".exe") {
-    const auto status = RunUnix("mkdir -p " + unixDir_ + " && mount -t tmpfs -o size=" + std::to_string(kib) +
-                                "k tmpfs " + unixDir_);
+    const auto status =
+        RunUnix("mkdir -p " + unixDir_ + " && mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs " + unixDir_);
     mounted_ = status == 0;
     if (!mounted_) {
       why_ = status ? "mount -t tmpfs failed with status " + std::to_string(*status) + " (not root?)"
@@ -148,8 +148,8 @@ class FullDisk {
 
   // Takes every free byte: writes until the medium refuses.
   void Fill() const {
-    HANDLE f = CreateFileW(FillerPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE f =
+        CreateFileW(FillerPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     std::string chunk(4096, 'f');
     for (DWORD written = 1; written > 0;) {

@@ -30,11 +30,10 @@ std::wstring Widen(std::string_view utf8) {
 
 std::string Narrow(std::wstring_view wide) {
   if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
-                      nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
 
@@ -87,8 +86,8 @@ struct HandleCloser {
 using File = std::unique_ptr<void, HandleCloser>;
 
 File OpenFile(const std::wstring& path, DWORD access, DWORD disposition) {
-  return File(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return File(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 }  // namespace
 
@@ -157,9 +156,7 @@ std::optional<std::string> ReadBytes(const std::wstring& path) {
   return out;
 }
 
-bool FileExists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<std::wstring> ListFolder(const std::wstring& dir) {
   std::vector<std::wstring> names;
@@ -216,8 +213,8 @@ std::optional<std::wstring> RegReadString(const std::wstring& key, const std::ws
   if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
   std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
   size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-  if (RegQueryValueExW(k.get(), value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                       &size) != ERROR_SUCCESS) {
+  if (RegQueryValueExW(k.get(), value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   text.resize(wcsnlen(text.c_str(), size / sizeof(wchar_t)));
@@ -324,8 +321,7 @@ std::string TextOf(HWND w) {
   if (!w || !SendMessageTimeoutA(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return {};
   std::string text(len + 1, '\0');
   DWORD_PTR got = 0;
-  SendMessageTimeoutA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                      5000, &got);
+  SendMessageTimeoutA(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000, &got);
   text.resize(std::min<size_t>(got, len));
   return text;
 }
@@ -335,8 +331,7 @@ std::wstring WideTextOf(HWND w) {
   if (!w || !SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return {};
   std::wstring text(len + 1, L'\0');
   DWORD_PTR got = 0;
-  SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                      5000, &got);
+  SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000, &got);
   text.resize(std::min<size_t>(got, len));
   return text;
 }
@@ -418,8 +413,18 @@ HWND Foreground() { return GetForegroundWindow(); }
 namespace {
 bool IsExtended(WORD vk) {
   switch (vk) {
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
-    case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE: case VK_RMENU: case VK_RCONTROL:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_RMENU:
+    case VK_RCONTROL:
       return true;
     default:
       return false;
@@ -491,10 +496,14 @@ void Type(std::wstring_view text) {
 
 const char* ToString(Outcome o) {
   switch (o) {
-    case Outcome::Handled: return "Handled";
-    case Outcome::Blocked: return "Blocked";
-    case Outcome::Exited: return "Exited";
-    case Outcome::TimedOut: return "TimedOut";
+    case Outcome::Handled:
+      return "Handled";
+    case Outcome::Blocked:
+      return "Blocked";
+    case Outcome::Exited:
+      return "Exited";
+    case Outcome::TimedOut:
+      return "TimedOut";
   }
   return "?";
 }
@@ -547,9 +556,7 @@ Program::~Program() {
   CloseHandle(pi_.hProcess);
 }
 
-bool Program::Running() const {
-  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
-}
+bool Program::Running() const { return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
 
 bool Program::WaitStarted(Ms timeout) {
   if (!pi_.hProcess) return false;
@@ -768,8 +775,8 @@ void MoveMouse(POINT to) {
   SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, to);
   POINT now{};
   WaitUntil([&] { return GetCursorPos(&now) && now.x == to.x && now.y == to.y; }, 500ms, 5ms);
-  EXPECT_TRUE(now.x == to.x && now.y == to.y) << "pointer at " << now.x << "," << now.y << ", not " << to.x << ","
-                                              << to.y;
+  EXPECT_TRUE(now.x == to.x && now.y == to.y)
+      << "pointer at " << now.x << "," << now.y << ", not " << to.x << "," << to.y;
 }
 
 void PressMouse(MouseButton b, bool down) {
@@ -852,8 +859,10 @@ std::size_t LongestHeldBeginning(std::string_view file, std::string_view text) {
   std::size_t held = 0, notHeld = text.size();
   while (notHeld - held > 1) {
     const std::size_t mid = held + (notHeld - held) / 2;
-    if (file.find(text.substr(0, mid)) != std::string_view::npos) held = mid;
-    else notHeld = mid;
+    if (file.find(text.substr(0, mid)) != std::string_view::npos)
+      held = mid;
+    else
+      notHeld = mid;
   }
   return held;
 }
@@ -963,10 +972,12 @@ std::string UnixPathOf(const std::wstring& path) {
 bool SecondStartHandsOver(const std::wstring& exe) {
   Program second = Program::Launch(exe);
   bool secondTray = false;
-  WaitUntil([&] {
-    secondTray = secondTray || second.Tray() != nullptr;
-    return !second.Running();
-  }, 10s);
+  WaitUntil(
+      [&] {
+        secondTray = secondTray || second.Tray() != nullptr;
+        return !second.Running();
+      },
+      10s);
   EXPECT_EQ(second.WaitExit(), 0u);
   return !secondTray;
 }

@@ -77,10 +77,12 @@ TEST_P(SquattedGuard, TheUserIsToldAndNobodyWrites) {
   Program p = Program::Launch(box.Exe());
   bool tray = false;
   std::optional<std::wstring> told;
-  WaitUntil([&] {
-    tray = tray || p.Tray() != nullptr;
-    return p.ErrorBox() != nullptr || !p.Running();
-  }, 15s);
+  WaitUntil(
+      [&] {
+        tray = tray || p.Tray() != nullptr;
+        return p.ErrorBox() != nullptr || !p.Running();
+      },
+      15s);
   tray = tray || p.Tray() != nullptr;
   p.ExpectErrorBox(GetParam().looksRunning ? WindowNotFound(box) : GuardRefusal(box));
   EXPECT_EQ(p.WaitExit(5s), 1u);
@@ -96,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Another kind of object under the mutex's name.
         Squat{"EventUnderTheMutexName",
-              [](const std::wstring& g) { return Kernel(CreateEventW(nullptr, TRUE, FALSE, (g + kGuardNoteSuffix).c_str())); }},
+              [](const std::wstring& g) {
+                return Kernel(CreateEventW(nullptr, TRUE, FALSE, (g + kGuardNoteSuffix).c_str()));
+              }},
         // A mutex that lets nobody open it.
         Squat{"MutexThatDeniesAccess", [](const std::wstring& g) { return MutexWith(g + kGuardNoteSuffix, L"D:P"); }},
         // A mutex anyone may open, owned by someone else: open is not proof of ours.
@@ -104,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
               [](const std::wstring& g) { return MutexWith(g + kGuardNoteSuffix, L"O:BAD:P(A;;GA;;;WD)"); }},
         // The published window's place taken before the first start.
         Squat{"EventUnderTheWindowName",
-              [](const std::wstring& g) { return Kernel(CreateEventW(nullptr, TRUE, FALSE, (g + kGuardWindowSuffix).c_str())); }},
+              [](const std::wstring& g) {
+                return Kernel(CreateEventW(nullptr, TRUE, FALSE, (g + kGuardWindowSuffix).c_str()));
+              }},
         // A mutex of this very user, as a running instance has one, but no window: not silent either.
         Squat{"MutexOfThisUser",
               [](const std::wstring& g) {
@@ -154,24 +160,23 @@ TEST_P(SameFolder, TwoPathsGiveOneWriter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Instance, SameFolder,
-    ::testing::Values(
-        SecondPath{"SymbolicLink",
-                   [](const Sandbox& box, const std::string& unixDir, std::string& undo) {
-                     const std::string link = unixDir + "-link";
-                     undo = "rm -f " + link;
-                     if (RunUnix(undo + " && ln -s " + unixDir + " " + link) != 0) return std::wstring();
-                     return box.Dir().substr(0, box.Dir().size() - 1) + L"-link\\";
-                   }},
-        // A drive letter of its own for the folder, as a mapped drive gives one.
-        SecondPath{"DriveLetter",
-                   [](const Sandbox&, const std::string& unixDir, std::string& undo) {
-                     wchar_t prefix[1024] = L"";
-                     if (!GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024)) return std::wstring();
-                     const std::string drive = Narrow(prefix) + "/dosdevices/p:";
-                     undo = "rm -f " + drive;
-                     if (RunUnix(undo + " && ln -s " + unixDir + " " + drive) != 0) return std::wstring();
-                     return std::wstring(L"P:\\");
-                   }}),
+    ::testing::Values(SecondPath{"SymbolicLink",
+                                 [](const Sandbox& box, const std::string& unixDir, std::string& undo) {
+                                   const std::string link = unixDir + "-link";
+                                   undo = "rm -f " + link;
+                                   if (RunUnix(undo + " && ln -s " + unixDir + " " + link) != 0) return std::wstring();
+                                   return box.Dir().substr(0, box.Dir().size() - 1) + L"-link\\";
+                                 }},
+                      // A drive letter of its own for the folder, as a mapped drive gives one.
+                      SecondPath{"DriveLetter",
+                                 [](const Sandbox&, const std::string& unixDir, std::string& undo) {
+                                   wchar_t prefix[1024] = L"";
+                                   if (!GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024)) return std::wstring();
+                                   const std::string drive = Narrow(prefix) + "/dosdevices/p:";
+                                   undo = "rm -f " + drive;
+                                   if (RunUnix(undo + " && ln -s " + unixDir + " " + drive) != 0) return std::wstring();
+                                   return std::wstring(L"P:\\");
+                                 }}),
     [](const ::testing::TestParamInfo<SecondPath>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a rewritten published handle
@@ -200,7 +205,8 @@ HWND DecoyNoteWindow() {
 
 // The handle in the published place, read and then replaced by `window` (when given).
 std::optional<std::uint32_t> Published(const Sandbox& box, std::optional<HWND> window = {}) {
-  Kernel mapping(OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, (GuardName(box.Dir()) + kGuardWindowSuffix).c_str()));
+  Kernel mapping(
+      OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, (GuardName(box.Dir()) + kGuardWindowSuffix).c_str()));
   if (!mapping.get()) return std::nullopt;
   auto* view = static_cast<volatile std::uint32_t*>(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 4));
   if (!view) return std::nullopt;
@@ -224,7 +230,8 @@ TEST_P(RewrittenHandle, BringsUpNoWrongWindow) {
   Program first = Program::Start(box);
   const HWND decoy = GetParam().window(first);
   ASSERT_NE(decoy, nullptr);
-  ASSERT_EQ(Published(box), std::optional<std::uint32_t>(static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(first.Main()))))
+  ASSERT_EQ(Published(box),
+            std::optional<std::uint32_t>(static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(first.Main()))))
       << "the running instance did not publish its window";
   g_decoyBringUps = 0;
   ASSERT_TRUE(Published(box, decoy));
@@ -258,7 +265,7 @@ struct StartBox {
   const char* name;
   const char* note;  // bytes of the note file
   size_t size;
-  bool holdOpen;     // another program holds the note file open: the open error
+  bool holdOpen;  // another program holds the note file open: the open error
   const char* loaded;
 };
 
@@ -282,10 +289,13 @@ TEST_P(SecondStartDuringStartBox, IsServedAfterTheBox_XInput) {
   {
     Program second = Program::Launch(box.Exe());
     bool secondTray = false;
-    EXPECT_TRUE(WaitUntil([&] {
-      secondTray = secondTray || second.Tray() != nullptr;
-      return !second.Running();
-    }, 5s)) << "the second start waited for the box";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          secondTray = secondTray || second.Tray() != nullptr;
+          return !second.Running();
+        },
+        5s))
+        << "the second start waited for the box";
     EXPECT_EQ(second.WaitExit(), 0u);
     EXPECT_FALSE(secondTray);
   }
@@ -386,13 +396,16 @@ TEST(Instance, ExecutableIsLargeAddressAwareAndLongPathAware) {
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(exe->data() + dos->e_lfanew);
   EXPECT_TRUE(nt->FileHeader.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE);
 
-  HMODULE image = LoadLibraryExW(PinslateExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  HMODULE image =
+      LoadLibraryExW(PinslateExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(image, nullptr);
   HRSRC res = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
   ASSERT_NE(res, nullptr);
-  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(image, res))), SizeofResource(image, res));
+  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(image, res))),
+                             SizeofResource(image, res));
   FreeLibrary(image);
-  EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"),
+  EXPECT_NE(manifest.find(
+                "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"),
             std::string::npos)
       << manifest;
 }

@@ -11,9 +11,7 @@ namespace {
 using Bytes = std::optional<std::string>;
 
 std::wstring CreateError(const std::wstring& path) { return L"Datei " + path + L" kann nicht erstellt werden."; }
-std::wstring OpenError(const std::wstring& path) {
-  return L"Datei " + path + L" kann nicht ge\u00F6ffnet werden.";
-}
+std::wstring OpenError(const std::wstring& path) { return L"Datei " + path + L" kann nicht ge\u00F6ffnet werden."; }
 
 // ---------------------------------------------------------------- bytes in, bytes out
 
@@ -54,7 +52,11 @@ const RoundTrip kRoundTrips[] = {
     {"NoFinalBreakAdded", "a\r\nb", "a\r\nb"},
     {"LoneBreaksAtBothEnds", "\nx\r", "\r\nx\r\n"},
     {"EmptyFile", "", ""},
-    {"AnsiBytesUnconverted", "Gr\xFC\xDF" "e\r\n\xE9t\xE9 \x80", "Gr\xFC\xDF" "e\r\n\xE9t\xE9 \x80"},
+    {"AnsiBytesUnconverted",
+     "Gr\xFC\xDF"
+     "e\r\n\xE9t\xE9 \x80",
+     "Gr\xFC\xDF"
+     "e\r\n\xE9t\xE9 \x80"},
 };
 INSTANTIATE_TEST_SUITE_P(NoteFile, LoadAndSave, ::testing::ValuesIn(kRoundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -80,9 +82,13 @@ enum class Blocker { FolderInPlace, ReadOnlyFile, HeldOpenAtSave };
 enum class Trigger { CloseWhileShown, ExitWhileHidden };
 
 void PrintTo(Blocker b, std::ostream* os) {
-  *os << (b == Blocker::FolderInPlace ? "FolderInPlace" : b == Blocker::ReadOnlyFile ? "ReadOnlyFile" : "HeldOpenAtSave");
+  *os << (b == Blocker::FolderInPlace  ? "FolderInPlace"
+          : b == Blocker::ReadOnlyFile ? "ReadOnlyFile"
+                                       : "HeldOpenAtSave");
 }
-void PrintTo(Trigger t, std::ostream* os) { *os << (t == Trigger::CloseWhileShown ? "CloseWhileShown" : "ExitWhileHidden"); }
+void PrintTo(Trigger t, std::ostream* os) {
+  *os << (t == Trigger::CloseWhileShown ? "CloseWhileShown" : "ExitWhileHidden");
+}
 
 class Obstacle {
  public:
@@ -259,7 +265,9 @@ INSTANTIATE_TEST_SUITE_P(NoteFile, NulInNote, ::testing::ValuesIn(kCutShort),
 TEST(NoteFile, FolderOutsideTheAnsiCodePageLoadsAndSavesExactBytes) {
   if (GetACP() != 1252) GTEST_SKIP() << "the bytes below are chosen for code page 1252, not " << GetACP();
   Sandbox box(CurrentTestName() + L"-Notiz-\u03A9-\u2603");
-  const std::string note = "Gr\xFC\xDF" "e \xA7 \x80\r\nzwei";
+  const std::string note =
+      "Gr\xFC\xDF"
+      "e \xA7 \x80\r\nzwei";
   box.WriteNote(note);
   Program p = Program::Start(box);
   p.ExpectNoErrorBox();
@@ -308,7 +316,8 @@ TEST_F(NoteFileOnFullDisk, WriteErrorLeavesTheOldNoteAndNoTemporaryFile) {
   ASSERT_TRUE(p.Running());
   EXPECT_TRUE(IsWindowVisible(p.Main()));
   EXPECT_EQ(ReadBytes(disk_->NotePath()), Bytes(old));
-  EXPECT_EQ(ListFolder(disk_->Dir()), (std::vector<std::wstring>{box_.Name() + L".exe", L"Pinslate.txt", L"filler.bin"}));
+  EXPECT_EQ(ListFolder(disk_->Dir()),
+            (std::vector<std::wstring>{box_.Name() + L".exe", L"Pinslate.txt", L"filler.bin"}));
 
   ASSERT_NO_FATAL_FAILURE(disk_->Free());
   p.Close();

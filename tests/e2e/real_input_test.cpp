@@ -97,8 +97,8 @@ POINT LastItem(HWND menu) {
 struct TrayMenuCase {
   const char* name;
   bool startShown;
-  bool exit;         // "E&xit", else "&Restore"
-  bool endShown;     // when the program still runs
+  bool exit;      // "E&xit", else "&Restore"
+  bool endShown;  // when the program still runs
 };
 
 void PrintTo(const TrayMenuCase& c, std::ostream* os) { *os << c.name; }
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(RealInput, OkMenuXInput,
 
 struct AltF4Case {
   const char* name;
-  bool okFocused;        // the left button pressed on OK and released outside it
+  bool okFocused;          // the left button pressed on OK and released outside it
   const wchar_t* visible;  // "Visible" of the stored place: "1" for Exit, "0" for a close request
 };
 
@@ -269,9 +269,9 @@ struct Chord {
 struct AccessKeyCase {
   const char* name;
   Chord key;
-  bool infoShown;        // afterwards
-  const char* text;      // the note afterwards
-  bool backup;           // a backup file holds the note from before
+  bool infoShown;    // afterwards
+  const char* text;  // the note afterwards
+  bool backup;       // a backup file holds the note from before
 };
 
 void PrintTo(const AccessKeyCase& c, std::ostream* os) { *os << c.name; }

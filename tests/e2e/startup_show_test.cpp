@@ -16,7 +16,6 @@ struct StartCase {
   bool iconic;
 };
 
-
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class StartupShowXInput : public ::testing::TestWithParam<StartCase> {};

@@ -338,8 +338,7 @@ TEST_P(UsersTmpName, IsLeftAloneBySavesAndStarts) {
   EXPECT_EQ(Temporaries(box.Dir()), std::vector<std::wstring>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(NoteFile, UsersTmpName,
-                         ::testing::Values(InTheWay{"File", false}, InTheWay{"Folder", true}),
+INSTANTIATE_TEST_SUITE_P(NoteFile, UsersTmpName, ::testing::Values(InTheWay{"File", false}, InTheWay{"Folder", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The start deletes temporary files of killed saves, and only names of exactly that form.
@@ -348,11 +347,9 @@ TEST(NoteFile, TheStartRemovesItsOwnLeftoversOnly) {
   box.WriteNote("note");
   const std::vector<std::wstring> ours = {L"Pinslate.txt.pinslate-save-1234-1.tmp",
                                           L"Pinslate-2025.01.02-03.04.05.txt.pinslate-save-77-12.tmp"};
-  const std::vector<std::wstring> users = {L"Pinslate.txt.tmp",
-                                           L"notes.txt.pinslate-save-1-1.tmp",
-                                           L"Pinslate.txt.pinslate-save-x-1.tmp",
-                                           L"Pinslate.txt.pinslate-save-12-1.tmp.bak",
-                                           L"Pinslate.doc.pinslate-save-3-4.tmp"};
+  const std::vector<std::wstring> users = {
+      L"Pinslate.txt.tmp", L"notes.txt.pinslate-save-1-1.tmp", L"Pinslate.txt.pinslate-save-x-1.tmp",
+      L"Pinslate.txt.pinslate-save-12-1.tmp.bak", L"Pinslate.doc.pinslate-save-3-4.tmp"};
   for (const auto& n : ours) box.Write(n, "left");
   for (const auto& n : users) box.Write(n, "users");
   ASSERT_TRUE(CreateDirectoryW(box.Path(L"Pinslate.txt.pinslate-save-5-5.tmp").c_str(), nullptr));

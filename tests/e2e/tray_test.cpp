@@ -81,7 +81,8 @@ TEST_P(Toggle, FollowsTheStateTable) {
   EXPECT_EQ(Shown(p), c.endShown);
   EXPECT_FALSE(Visible(p.App())) << "the application window carries a taskbar button";
   const std::optional<std::string> saved(c.saved ? c.saved : kNoteOnDisk);
-  EXPECT_TRUE(WaitUntil([&] { return box.Note() == saved; }, 6s)) << "saved or left as it was: " << box.Note().value_or("none");
+  EXPECT_TRUE(WaitUntil([&] { return box.Note() == saved; }, 6s))
+      << "saved or left as it was: " << box.Note().value_or("none");
   EXPECT_EQ(p.MemoText(), c.startShown ? "old\r\n new" : "old\r\n") << "the toggle leaves the text alone";
   if (c.endShown || c.nextView == View::Unchanged) return;
 
@@ -90,24 +91,24 @@ TEST_P(Toggle, FollowsTheStateTable) {
   const bool note = c.nextView == View::Note;
   EXPECT_EQ(Visible(p.Control(ctl::NoteEdit)), note);
   EXPECT_EQ(Visible(p.Control(ctl::InfoView)), !note);
-  EXPECT_EQ(ActiveFocus(p, p.Control(note ? ctl::NoteEdit : ctl::InfoView)), p.Control(note ? ctl::NoteEdit : ctl::InfoView));
+  EXPECT_EQ(ActiveFocus(p, p.Control(note ? ctl::NoteEdit : ctl::InfoView)),
+            p.Control(note ? ctl::NoteEdit : ctl::InfoView));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tray, Toggle,
-    ::testing::Values(
-        ToggleCase{"Hidden_LeftClick", false, LeftClick, true, nullptr, View::Unchanged},
-        ToggleCase{"Hidden_DoubleClick", false, DoubleClick, false, kSavedUntouched, View::Note},
-        ToggleCase{"Hidden_Restore", false, RestoreInTrayMenu, true, nullptr, View::Unchanged},
-        ToggleCase{"Hidden_RightClick", false, RightClickOnly, false, nullptr, View::Unchanged},
-        ToggleCase{"Shown_LeftClick", true, LeftClick, false, kSavedEdited, View::Info},
-        ToggleCase{"Shown_DoubleClick", true, DoubleClick, true, kSavedEdited, View::Unchanged},
-        ToggleCase{"Shown_Restore", true, RestoreInTrayMenu, false, kSavedEdited, View::Info},
-        ToggleCase{"Shown_RightClick", true, RightClickOnly, true, kSavedEdited, View::Unchanged},
-        ToggleCase{"Shown_OkButton", true, OkButton, false, kSavedEdited, View::Note},
-        ToggleCase{"Shown_AltO_XInput", true, AltO, false, kSavedEdited, View::Note},
-        ToggleCase{"Shown_Esc_XInput", true, Esc, false, kSavedEdited, View::Note},
-        ToggleCase{"Shown_MinimizeInOkMenu", true, MinimizeInOkMenu, false, kSavedEdited, View::Note}),
+    ::testing::Values(ToggleCase{"Hidden_LeftClick", false, LeftClick, true, nullptr, View::Unchanged},
+                      ToggleCase{"Hidden_DoubleClick", false, DoubleClick, false, kSavedUntouched, View::Note},
+                      ToggleCase{"Hidden_Restore", false, RestoreInTrayMenu, true, nullptr, View::Unchanged},
+                      ToggleCase{"Hidden_RightClick", false, RightClickOnly, false, nullptr, View::Unchanged},
+                      ToggleCase{"Shown_LeftClick", true, LeftClick, false, kSavedEdited, View::Info},
+                      ToggleCase{"Shown_DoubleClick", true, DoubleClick, true, kSavedEdited, View::Unchanged},
+                      ToggleCase{"Shown_Restore", true, RestoreInTrayMenu, false, kSavedEdited, View::Info},
+                      ToggleCase{"Shown_RightClick", true, RightClickOnly, true, kSavedEdited, View::Unchanged},
+                      ToggleCase{"Shown_OkButton", true, OkButton, false, kSavedEdited, View::Note},
+                      ToggleCase{"Shown_AltO_XInput", true, AltO, false, kSavedEdited, View::Note},
+                      ToggleCase{"Shown_Esc_XInput", true, Esc, false, kSavedEdited, View::Note},
+                      ToggleCase{"Shown_MinimizeInOkMenu", true, MinimizeInOkMenu, false, kSavedEdited, View::Note}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Exit from the tray menu, in either state: the note is saved and the program ends.

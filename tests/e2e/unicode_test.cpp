@@ -89,7 +89,11 @@ const std::wstring kText = kBeyondAnsi + L"\r\nGr\u00FC\u00DFe \u20AC\r\n";
 const std::wstring kOdd = L"\u0A00\u0D00"s + wchar_t{0xDC00} + L"x";
 const WholeFile kWholeFiles[] = {
     {"AnsiEveryByteValue", EveryAnsiByte(), Decoded(1252, EveryAnsiByte())},
-    {"Utf8WithMark", kUtf8Mark + kBeyondAnsiUtf8 + "\r\nGr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\n", kText},
+    {"Utf8WithMark",
+     kUtf8Mark + kBeyondAnsiUtf8 +
+         "\r\nGr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC\r\n",
+     kText},
     {"Utf8MarkAlone", kUtf8Mark, L""},
     {"Utf16LittleEndian", Utf16(kText, false), kText},
     {"Utf16BigEndian", Utf16(kText, true), kText},
@@ -163,7 +167,10 @@ TEST_P(CodePage932Files, LoadWholeAndSaveBackByteForByte) {
 const WholeFile k932Files[] = {
     {"LeadBytesNextToLineBreaks", "\x95\x5C\r\n\x83\x5C\r\n\r\n\x94\x5C\x95\x5C\r\n\xB1\r\n\x83\x5C",
      L"\u8868\r\n\u30BD\r\n\r\n\u80FD\u8868\r\n\uFF71\r\n\u30BD"},
-    {"PairsAndAscii", "a\x82\xA0" "b\x81\x40\r\nc", L"a\u3042b\u3000\r\nc"},
+    {"PairsAndAscii",
+     "a\x82\xA0"
+     "b\x81\x40\r\nc",
+     L"a\u3042b\u3000\r\nc"},
 };
 INSTANTIATE_TEST_SUITE_P(NoteFile, CodePage932Files, ::testing::ValuesIn(k932Files),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -210,7 +217,9 @@ void ShowForTyping(Program& p) {
 
 TEST(UnicodeInputXInput, TypedAndPastedCharactersTurnAnAnsiNoteIntoUtf8WithOneNotice) {
   Sandbox box;
-  box.WriteNote("Gr\xFC\xDF" "e\r\n");  // ANSI, code page 1252
+  box.WriteNote(
+      "Gr\xFC\xDF"
+      "e\r\n");  // ANSI, code page 1252
   Program p = Program::Start(box);
   p.ExpectNoErrorBox();
   ASSERT_NO_FATAL_FAILURE(ShowForTyping(p));
@@ -232,7 +241,10 @@ TEST(UnicodeInputXInput, TypedAndPastedCharactersTurnAnAnsiNoteIntoUtf8WithOneNo
   EXPECT_TRUE(notice && notice->find(L"UTF-8") != std::wstring::npos && Names(notice, box.NotePath()))
       << Narrow(notice.value_or(L"no box"));
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
-  const std::string utf8 = kUtf8Mark + "Gr\xC3\xBC\xC3\x9F" "e\r\n" + kBeyondAnsiUtf8 + "\r\n" + kBeyondAnsiUtf8;
+  const std::string utf8 = kUtf8Mark +
+                           "Gr\xC3\xBC\xC3\x9F"
+                           "e\r\n" +
+                           kBeyondAnsiUtf8 + "\r\n" + kBeyondAnsiUtf8;
   EXPECT_TRUE(box.Note() == Bytes(utf8)) << "the note is not stored as UTF-8 with the mark";
 
   // From then on the note stays UTF-8, without another word, also once it fits the code page.
@@ -320,8 +332,7 @@ TEST(UnicodeInputXInput, StampWithCharactersBeyondTheCodePage) {
   PressKey('T', kAlt);
   HWND edit = p.Control(ctl::NoteEdit);
   const std::wregex stamp(L"\\[\\d{4}\u5E74\\d{1,2}\u6708\\d{1,2}\u65E5( [^\\]]+)?\\]");
-  ASSERT_TRUE(WaitUntil([&] { return std::regex_match(WideTextOf(edit), stamp); }, 3s))
-      << Narrow(WideTextOf(edit));
+  ASSERT_TRUE(WaitUntil([&] { return std::regex_match(WideTextOf(edit), stamp); }, 3s)) << Narrow(WideTextOf(edit));
   EXPECT_EQ(FocusOf(p.Main()), edit);
   const std::wstring stamped = WideTextOf(edit);
   p.TrayClick();

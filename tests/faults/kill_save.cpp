@@ -24,9 +24,9 @@ namespace {
 
 struct Result {
   size_t size = 0;
-  double saveMs = 0;    // a hide with save left to run to its end
-  double maxDelay = 0;  // kills land from 0 to this many ms after the click
-  double tmpMs = 0;     // when the temporary file appeared in that save
+  double saveMs = 0;              // a hide with save left to run to its end
+  double maxDelay = 0;            // kills land from 0 to this many ms after the click
+  double tmpMs = 0;               // when the temporary file appeared in that save
   double swapLo = 0, swapHi = 0;  // the range the homing kills ended up in
   int kills = 0, extraKills = 0, sawOld = 0, sawNew = 0, torn = 0, startMismatch = 0;
   // What each kill left: nothing new on disk yet; a temporary file shorter than the text; the
@@ -243,16 +243,16 @@ std::string SizeText(size_t size) {
 }
 
 void PrintRow(const Result& r) {
-  std::printf("| kill during save, %s note | TerminateProcess after the hiding click, %d times: %d at 0-%.1f ms, "
-              "%d homing in on the replace (ended at %.1f-%.1f ms); a whole save took %.1f ms, its temporary "
-              "file appeared at %.1f ms | kills landed before the write %d, during the write %d, between the "
-              "written temporary file and the replace %d, after the replace %d; the note file was the old text "
-              "%d, the new text %d, torn %d; the next start's editor differed from the file %d; leftover files at "
-              "most %d, %d after the next whole save | %llu |\n",
-              SizeText(r.size).c_str(), r.kills, (r.kills - r.extraKills + 1) / 2, r.maxDelay,
-              r.kills - (r.kills - r.extraKills + 1) / 2, r.swapLo, r.swapHi, r.saveMs, r.tmpMs, r.beforeWrite,
-              r.duringWrite, r.atSwap, r.afterSwap, r.sawOld, r.sawNew, r.torn, r.startMismatch, r.maxTmp,
-              r.tmpAfterCleanSave, r.bytesLost);
+  std::printf(
+      "| kill during save, %s note | TerminateProcess after the hiding click, %d times: %d at 0-%.1f ms, "
+      "%d homing in on the replace (ended at %.1f-%.1f ms); a whole save took %.1f ms, its temporary "
+      "file appeared at %.1f ms | kills landed before the write %d, during the write %d, between the "
+      "written temporary file and the replace %d, after the replace %d; the note file was the old text "
+      "%d, the new text %d, torn %d; the next start's editor differed from the file %d; leftover files at "
+      "most %d, %d after the next whole save | %llu |\n",
+      SizeText(r.size).c_str(), r.kills, (r.kills - r.extraKills + 1) / 2, r.maxDelay,
+      r.kills - (r.kills - r.extraKills + 1) / 2, r.swapLo, r.swapHi, r.saveMs, r.tmpMs, r.beforeWrite, r.duringWrite,
+      r.atSwap, r.afterSwap, r.sawOld, r.sawNew, r.torn, r.startMismatch, r.maxTmp, r.tmpAfterCleanSave, r.bytesLost);
 }
 
 }  // namespace

@@ -83,9 +83,30 @@ std::string Digits(int value, int width) {
 // The pieces a picture is made of here. Between two pieces stands a plain character that is no
 // field letter, so that a field never runs into the next one.
 enum Piece {
-  kDay1, kDay2, kDayShort, kDayLong, kMonth1, kMonth2, kMonthShort, kMonthLong, kYear2, kYear4,
-  kHour1, kHour2, kMinute1, kMinute2, kMinuteAfterHour, kSecond1, kSecond2, kDesignator,
-  kAmPmWritten, kApWritten, kDateSep, kTimeSep, kQuoted, kPieces
+  kDay1,
+  kDay2,
+  kDayShort,
+  kDayLong,
+  kMonth1,
+  kMonth2,
+  kMonthShort,
+  kMonthLong,
+  kYear2,
+  kYear4,
+  kHour1,
+  kHour2,
+  kMinute1,
+  kMinute2,
+  kMinuteAfterHour,
+  kSecond1,
+  kSecond2,
+  kDesignator,
+  kAmPmWritten,
+  kApWritten,
+  kDateSep,
+  kTimeSep,
+  kQuoted,
+  kPieces
 };
 
 struct Model {
@@ -136,8 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expected += '-';
     }
     switch (pieces[i]) {
-      case kDay1: picture += "d"; expected += Digits(mo.day, 1); break;
-      case kDay2: picture += "dd"; expected += Digits(mo.day, 2); break;
+      case kDay1:
+        picture += "d";
+        expected += Digits(mo.day, 1);
+        break;
+      case kDay2:
+        picture += "dd";
+        expected += Digits(mo.day, 2);
+        break;
       case kDayShort:
         picture += "ddd";
         expected += model.Name(items.shortDayNames[mo.dayOfWeek], settings.shortDayNames[mo.dayOfWeek]);
@@ -146,8 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         picture += "dddd";
         expected += model.Name(items.longDayNames[mo.dayOfWeek], settings.longDayNames[mo.dayOfWeek]);
         break;
-      case kMonth1: picture += "M"; expected += Digits(afterHour ? mo.minute : mo.month, 1); break;
-      case kMonth2: picture += "mm"; expected += Digits(afterHour ? mo.minute : mo.month, 2); break;
+      case kMonth1:
+        picture += "M";
+        expected += Digits(afterHour ? mo.minute : mo.month, 1);
+        break;
+      case kMonth2:
+        picture += "mm";
+        expected += Digits(afterHour ? mo.minute : mo.month, 2);
+        break;
       case kMonthShort:
         picture += "mmm";
         expected += model.Name(items.shortMonthNames[mo.month - 1], settings.shortMonthNames[mo.month - 1]);
@@ -156,30 +189,70 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         picture += "MMMM";
         expected += model.Name(items.longMonthNames[mo.month - 1], settings.longMonthNames[mo.month - 1]);
         break;
-      case kYear2: picture += "yy"; expected += Digits(mo.year % 100, 2); break;
-      case kYear4: picture += "yyyy"; expected += Digits(mo.year, 4); break;
-      case kHour1: picture += "h"; expected += Digits(model.Hour(twelveHour), 1); break;
-      case kHour2: picture += "HH"; expected += Digits(model.Hour(twelveHour), 2); break;
-      case kMinute1: picture += "n"; expected += Digits(mo.minute, 1); break;
-      case kMinute2: picture += "nn"; expected += Digits(mo.minute, 2); break;
+      case kYear2:
+        picture += "yy";
+        expected += Digits(mo.year % 100, 2);
+        break;
+      case kYear4:
+        picture += "yyyy";
+        expected += Digits(mo.year, 4);
+        break;
+      case kHour1:
+        picture += "h";
+        expected += Digits(model.Hour(twelveHour), 1);
+        break;
+      case kHour2:
+        picture += "HH";
+        expected += Digits(model.Hour(twelveHour), 2);
+        break;
+      case kMinute1:
+        picture += "n";
+        expected += Digits(mo.minute, 1);
+        break;
+      case kMinute2:
+        picture += "nn";
+        expected += Digits(mo.minute, 2);
+        break;
       // "m" right after an hour is the minute.
       case kMinuteAfterHour:
         picture += "hh:mm";
         expected += Digits(model.Hour(twelveHour), 2) +
                     model.Separator(items.hasTimeSeparator, items.timeSeparator, ":") + Digits(mo.minute, 2);
         break;
-      case kSecond1: picture += "s"; expected += Digits(mo.second, 1); break;
-      case kSecond2: picture += "ss"; expected += Digits(mo.second, 2); break;
+      case kSecond1:
+        picture += "s";
+        expected += Digits(mo.second, 1);
+        break;
+      case kSecond2:
+        picture += "ss";
+        expected += Digits(mo.second, 2);
+        break;
       case kDesignator:
         picture += "AMPM";
         expected += model.Morning() ? (items.hasAm ? items.am : "am") : (items.hasPm ? items.pm : "pm");
         break;
-      case kAmPmWritten: picture += "Am/pM"; expected += model.Morning() ? "Am" : "pM"; break;
-      case kApWritten: picture += "a/P"; expected += model.Morning() ? "a" : "P"; break;
-      case kDateSep: picture += "/"; expected += model.Separator(items.hasDateSeparator, items.dateSeparator, "/"); break;
-      case kTimeSep: picture += ":"; expected += model.Separator(items.hasTimeSeparator, items.timeSeparator, ":"); break;
-      case kQuoted: picture += (i % 2 ? "\"" : "'") + quoted + (i % 2 ? "\"" : "'"); expected += quoted; break;
-      default: std::abort();
+      case kAmPmWritten:
+        picture += "Am/pM";
+        expected += model.Morning() ? "Am" : "pM";
+        break;
+      case kApWritten:
+        picture += "a/P";
+        expected += model.Morning() ? "a" : "P";
+        break;
+      case kDateSep:
+        picture += "/";
+        expected += model.Separator(items.hasDateSeparator, items.dateSeparator, "/");
+        break;
+      case kTimeSep:
+        picture += ":";
+        expected += model.Separator(items.hasTimeSeparator, items.timeSeparator, ":");
+        break;
+      case kQuoted:
+        picture += (i % 2 ? "\"" : "'") + quoted + (i % 2 ? "\"" : "'");
+        expected += quoted;
+        break;
+      default:
+        std::abort();
     }
     if (pieces[i] != kDateSep && pieces[i] != kTimeSep && pieces[i] != kQuoted) {
       afterHour = pieces[i] == kHour1 || pieces[i] == kHour2;

@@ -13,8 +13,8 @@ namespace {
 void Check(const pinslate::DecodedNote& first, const std::string& written, std::string_view original,
            pinslate::DecodedNote (*decode)(std::string_view)) {
   if (pinslate::NormaliseLineBreaks(first.text) != first.text) std::abort();
-  const pinslate::DecodedNote again = decode(std::string_view(written).substr(pinslate::ByteOrderMark(
-      pinslate::DetectEncoding(written)).size()));
+  const pinslate::DecodedNote again =
+      decode(std::string_view(written).substr(pinslate::ByteOrderMark(pinslate::DetectEncoding(written)).size()));
   if (again.text != first.text || again.invalid || again.cutAtNul) std::abort();
   const bool whole = !first.invalid && !first.cutAtNul;
   const bool hasBreaks = original.find_first_of("\r\n") != std::string_view::npos;

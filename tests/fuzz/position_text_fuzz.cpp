@@ -34,12 +34,15 @@ std::string BadWord(FuzzedDataProvider& in, std::int64_t n) {
       for (char c : tail) word += (c == ',' || c == ' ' || c == '\0') ? 'x' : c;
       return word;
     }
-    case 1: return in.ConsumeBool() ? "-" : "+";
-    case 2: return "+-" + std::to_string(n < 0 ? -n : n);
+    case 1:
+      return in.ConsumeBool() ? "-" : "+";
+    case 2:
+      return "+-" + std::to_string(n < 0 ? -n : n);
     default: {
       // Just past either end of the range, or far beyond.
-      const std::int64_t over = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1 +
-                                in.ConsumeIntegralInRange<std::int64_t>(0, std::numeric_limits<std::int64_t>::max() / 4);
+      const std::int64_t over =
+          static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1 +
+          in.ConsumeIntegralInRange<std::int64_t>(0, std::numeric_limits<std::int64_t>::max() / 4);
       return in.ConsumeBool() ? std::to_string(over) : "-" + std::to_string(over + 1);
     }
   }

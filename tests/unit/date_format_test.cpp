@@ -58,9 +58,12 @@ struct FormatCase {
 
 std::string Make(const FormatCase& c) {
   switch (c.text) {
-    case Text::Stamp: return StampText(c.moment, c.settings);
-    case Text::Suffix: return BackupSuffix(c.moment, c.settings);
-    case Text::Picture: break;
+    case Text::Stamp:
+      return StampText(c.moment, c.settings);
+    case Text::Suffix:
+      return BackupSuffix(c.moment, c.settings);
+    case Text::Picture:
+      break;
   }
   return FormatDateTime(c.picture, c.moment, c.settings);
 }
@@ -95,7 +98,8 @@ TEST(FormatDateTime, Table) {
       // Separators.
       {"long date separator prints /", Text::Stamp, LongSeparators(), kEvening, "", "[05/03/2024 21:07:02]"},
       {"long separators in suffix", Text::Suffix, LongSeparators(), kEvening, "", "-2024/03/05-21:07:02"},
-      {"literals in short date stay", Text::Stamp, WithShortDate(American(), "yyyy-MM-dd"), kMidnight, "", "[2024-03-05]"},
+      {"literals in short date stay", Text::Stamp, WithShortDate(American(), "yyyy-MM-dd"), kMidnight, "",
+       "[2024-03-05]"},
       {"dots written in short date stay", Text::Stamp, WithShortDate(LongSeparators(), "dd.MM.yy"), kMidnight, "",
        "[05.03.24]"},
       // Quotes and other characters.
@@ -104,8 +108,14 @@ TEST(FormatDateTime, Table) {
       {"unterminated quote runs to the end", Text::Picture, German(), kEvening, "d 'mm yy", "5 mm yy"},
       {"other characters copied", Text::Picture, German(), kEvening, "[d] #x-q@", "[5] #x-q@"},
       {"characters outside ASCII copied", Text::Stamp,
-       WithShortDate(German(), "yyyy\xE5\xB9\xB4" "M\xE6\x9C\x88" "d\xE6\x97\xA5"), kEvening, "",
-       "[2024\xE5\xB9\xB4" "3\xE6\x9C\x88" "5\xE6\x97\xA5 21:07:02]"},
+       WithShortDate(German(),
+                     "yyyy\xE5\xB9\xB4"
+                     "M\xE6\x9C\x88"
+                     "d\xE6\x97\xA5"),
+       kEvening, "",
+       "[2024\xE5\xB9\xB4"
+       "3\xE6\x9C\x88"
+       "5\xE6\x97\xA5 21:07:02]"},
       {"upper and lower case alike", Text::Picture, German(), kEvening, "DD.Mm.YyYy HH:NN:SS", "05.03.2024 21:07:02"},
       {"single letters do not pad", Text::Picture, German(), At(9, 7, 2, 0), "d/m h:n:s", "5.3 9:7:2"},
       // Minutes after an hour field.
@@ -147,11 +157,12 @@ TEST(FormatSettings, Defaults) {
   EXPECT_EQ(s.timeAmString, "am");
   EXPECT_EQ(s.timePmString, "pm");
   const std::array<std::string, 12> shortMonths = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun",
-                                                   "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-  const std::array<std::string, 12> longMonths = {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli",
-                                                  "August", "September", "Oktober", "November", "Dezember"};
+                                                   "Jul", "Aug", "Sep",        "Okt", "Nov", "Dez"};
+  const std::array<std::string, 12> longMonths = {"Januar",    "Februar", "M\xC3\xA4rz", "April",
+                                                  "Mai",       "Juni",    "Juli",        "August",
+                                                  "September", "Oktober", "November",    "Dezember"};
   const std::array<std::string, 7> shortDays = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-  const std::array<std::string, 7> longDays = {"Sonntag", "Montag", "Dienstag", "Mittwoch",
+  const std::array<std::string, 7> longDays = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                                "Donnerstag", "Freitag", "Samstag"};
   EXPECT_EQ(s.shortMonthNames, shortMonths);
   EXPECT_EQ(s.longMonthNames, longMonths);
@@ -167,10 +178,15 @@ TEST(FormatSettings, SeparatorsMustBeOneCharacter) {
     const char* expectedTime;
   };
   const Case cases[] = {
-      {true, ".", ".", "."}, {true, "-", "-", "-"}, {true, "", "/", ":"},
-      {true, ". ", "/", ":"}, {true, "::", "/", ":"}, {false, ".", "/", ":"},
+      {true, ".", ".", "."},
+      {true, "-", "-", "-"},
+      {true, "", "/", ":"},
+      {true, ". ", "/", ":"},
+      {true, "::", "/", ":"},
+      {false, ".", "/", ":"},
       // One character outside ASCII is one character, though it takes several bytes.
-      {true, "\xE3\x83\xBB", "\xE3\x83\xBB", "\xE3\x83\xBB"}, {true, "\xE3\x83\xBB.", "/", ":"},
+      {true, "\xE3\x83\xBB", "\xE3\x83\xBB", "\xE3\x83\xBB"},
+      {true, "\xE3\x83\xBB.", "/", ":"},
   };
   for (const Case& c : cases) {
     LocaleItems items;
@@ -189,9 +205,14 @@ TEST(FormatSettings, LocaleNumbers) {
     int value;
   };
   const Case cases[] = {
-      {"0", true, 0},          {"1", true, 1},         {"007", true, 7},
-      {"", false, -1},         {"1a", false, -1},      {"-1", false, -1},
-      {" 1", false, -1},       {"\xD9\xA1", false, -1},  // Arabic-Indic one: not an ASCII digit
+      {"0", true, 0},
+      {"1", true, 1},
+      {"007", true, 7},
+      {"", false, -1},
+      {"1a", false, -1},
+      {"-1", false, -1},
+      {" 1", false, -1},
+      {"\xD9\xA1", false, -1},  // Arabic-Indic one: not an ASCII digit
       // Far beyond int: stays at a bound, still non-zero, and never overflows.
       {"99999999999999999999999999", true, 1000000},
       {"00000000000000000000000001", true, 1},
@@ -215,11 +236,9 @@ TEST(FormatSettings, LongTimePictureFromClockItems) {
   };
   const Case cases[] = {
       {false, 0, false, 0, false, 0, "h:mm:ss AMPM"},  // all defaults: 12-hour, after
-      {true, 0, true, 1, true, 0, "hh:mm:ss AMPM"},
-      {true, 0, true, 0, true, 1, "AMPM h:mm:ss"},
+      {true, 0, true, 1, true, 0, "hh:mm:ss AMPM"},   {true, 0, true, 0, true, 1, "AMPM h:mm:ss"},
       {true, 0, true, 2, true, 2, "AMPM hh:mm:ss"},  // any non-zero counts
-      {true, 1, true, 1, false, 0, "hh:mm:ss"},
-      {true, 1, true, 0, false, 0, "h:mm:ss"},
+      {true, 1, true, 1, false, 0, "hh:mm:ss"},       {true, 1, true, 0, false, 0, "h:mm:ss"},
       {true, 1, true, 1, true, 1, "hh:mm:ss"},  // position only matters on a 12-hour clock
   };
   for (const Case& c : cases) {

@@ -146,8 +146,12 @@ TEST(NoteEncoding, EncodingGivesBackTheBytesThatWereDecoded) {
 }
 
 TEST(NoteEncoding, LoneSurrogatesBecomeReplacementsInUtf8) {
-  EXPECT_EQ(EncodeUtf8(u"a\xD83D"), "\xEF\xBB\xBF" "a\xEF\xBF\xBD");
-  EXPECT_EQ(EncodeUtf8(u"\xDE00\xD83Dz"), "\xEF\xBB\xBF" "\xEF\xBF\xBD\xEF\xBF\xBDz");
+  EXPECT_EQ(EncodeUtf8(u"a\xD83D"),
+            "\xEF\xBB\xBF"
+            "a\xEF\xBF\xBD");
+  EXPECT_EQ(EncodeUtf8(u"\xDE00\xD83Dz"),
+            "\xEF\xBB\xBF"
+            "\xEF\xBF\xBD\xEF\xBF\xBDz");
 }
 
 TEST(NoteEncoding, Utf8ToUtf16AndLength) {

@@ -38,7 +38,9 @@ TEST(ShortCutText, Table) {
     std::string expected;
   };
   const Case cases[] = {
-      {kAlt | 0x08, "Alt+R\xC3\xBC" "ck"},  // UTF-8
+      {kAlt | 0x08,
+       "Alt+R\xC3\xBC"
+       "ck"},  // UTF-8
       {kCtrl | 'X', "Strg+X"},
       {kCtrl | 'C', "Strg+C"},
       {kCtrl | 'V', "Strg+V"},
@@ -80,7 +82,10 @@ TEST(FileNameSafe, Table) {
       {"\\/:*?\"<>|", "........."},
       {std::string("a\0b\x01\x1F", 5), "a.b.."},
       {"a b\x7F", "a b\x7F"},
-      {"-05\xC3\xBC" "12", "-05\xC3\xBC" "12"},  // multi-byte characters kept
+      {"-05\xC3\xBC"
+       "12",
+       "-05\xC3\xBC"
+       "12"},  // multi-byte characters kept
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(FileNameSafe(c.text), c.expected) << testing::PrintToString(c.text);

@@ -17,8 +17,8 @@ namespace {
 
 std::wstring SystemText(DWORD code) {
   wchar_t buf[512] = L"";
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, 512,
-                           nullptr);
+  DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, 512, nullptr);
   std::wstring s(buf, n);
   while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r')) s.pop_back();
   return s;

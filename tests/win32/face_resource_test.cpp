@@ -69,11 +69,16 @@ class Canvas {
 
 std::uint32_t ExpectedOnWhite(FaceColour c) {
   switch (c) {
-    case FaceColour::Transparent: return 0xFFFFFF;
-    case FaceColour::Blue: return 0x0000FF;
-    case FaceColour::Yellow: return 0xFFFF00;
-    case FaceColour::LightGrey: return 0xC0C0C0;
-    case FaceColour::Black: return 0x000000;
+    case FaceColour::Transparent:
+      return 0xFFFFFF;
+    case FaceColour::Blue:
+      return 0x0000FF;
+    case FaceColour::Yellow:
+      return 0xFFFF00;
+    case FaceColour::LightGrey:
+      return 0xC0C0C0;
+    case FaceColour::Black:
+      return 0x000000;
   }
   return 0xFFFFFF;
 }
@@ -122,8 +127,8 @@ TEST(FaceResources, DrawnIconsMatchThePixelTables) {
   for (const FaceResource& r : kResources) {
     for (int size : {16, 32}) {
       SCOPED_TRACE(testing::Message() << r.label << " " << size);
-      IconPtr icon(static_cast<HICON>(
-          LoadImageW(GetModuleHandleW(nullptr), r.name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+      IconPtr icon(
+          static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), r.name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
       CheckDrawnFace(icon, r.written, size);
     }
   }

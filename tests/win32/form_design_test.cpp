@@ -96,8 +96,7 @@ std::wstring Shown(std::wstring caption) {
 HFONT FontOf(HWND h) { return reinterpret_cast<HFONT>(::SendMessageW(h, WM_GETFONT, 0, 0)); }
 
 bool Overlap(const Place& a, const Place& b) {
-  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-         b.top < a.top + a.height;
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
 }
 
 HWND Find(HWND form, int id) {
@@ -106,9 +105,9 @@ HWND Find(HWND form, int id) {
 }
 
 constexpr int kLeftGroup[] = {kStampButtonId, kClearButtonId, kBackupButtonId};  // from the left edge
-constexpr int kRightGroup[] = {kInfoButtonId, kOkButtonId};                     // up to the right edge
-constexpr int kOnTheBar[] = {kVersionLabelId, kStampButtonId, kClearButtonId, kBackupButtonId, kInfoButtonId,
-                             kOkButtonId};
+constexpr int kRightGroup[] = {kInfoButtonId, kOkButtonId};                      // up to the right edge
+constexpr int kOnTheBar[] = {kVersionLabelId, kStampButtonId, kClearButtonId,
+                             kBackupButtonId, kInfoButtonId,  kOkButtonId};
 
 // What a user sees of the layout, whatever the font and the window size: the bar runs along
 // the whole bottom, both views fill the rest; on the bar nothing overlaps and everything lies
@@ -238,9 +237,9 @@ TEST_F(NoteWindowXInput, ResizeMovesOnlyTheRightHandButtonsAndGrowsBothViews) {
     Place delta;  // change of left, top, width, height within the parent
   };
   const Move kMoves[] = {
-      {kNoteEditId, {0, 0, 100, 100}},   {kInfoViewId, {0, 0, 100, 100}},   {kButtonBarId, {0, 100, 100, 0}},
-      {kOkButtonId, {100, 0, 0, 0}},   {kInfoButtonId, {100, 0, 0, 0}},   {kStampButtonId, {0, 0, 0, 0}},
-      {kClearButtonId, {0, 0, 0, 0}},     {kBackupButtonId, {0, 0, 0, 0}},     {kVersionLabelId, {0, 0, 0, 0}},
+      {kNoteEditId, {0, 0, 100, 100}}, {kInfoViewId, {0, 0, 100, 100}}, {kButtonBarId, {0, 100, 100, 0}},
+      {kOkButtonId, {100, 0, 0, 0}},   {kInfoButtonId, {100, 0, 0, 0}}, {kStampButtonId, {0, 0, 0, 0}},
+      {kClearButtonId, {0, 0, 0, 0}},  {kBackupButtonId, {0, 0, 0, 0}}, {kVersionLabelId, {0, 0, 0, 0}},
   };
   std::vector<Place> before;
   for (const auto& m : kMoves) before.push_back(PlaceOf(Control(m.id)));
@@ -329,9 +328,14 @@ TEST_F(NoteWindowTest, FontsFollowTheDesign) {
   };
   const int formHeight = ::MulDiv(-11, ScreenPixelsPerInch(), 96);
   const Font kFonts[] = {
-      {kNoteEditId, 0},                {kInfoViewId, formHeight},    {kVersionLabelId, formHeight},
-      {kOkButtonId, formHeight},      {kStampButtonId, formHeight}, {kInfoButtonId, formHeight},
-      {kClearButtonId, formHeight},      {kBackupButtonId, formHeight},
+      {kNoteEditId, 0},
+      {kInfoViewId, formHeight},
+      {kVersionLabelId, formHeight},
+      {kOkButtonId, formHeight},
+      {kStampButtonId, formHeight},
+      {kInfoButtonId, formHeight},
+      {kClearButtonId, formHeight},
+      {kBackupButtonId, formHeight},
   };
   for (const auto& f : kFonts) {
     auto font = reinterpret_cast<HFONT>(::SendMessageW(Control(f.id), WM_GETFONT, 0, 0));
@@ -492,8 +496,7 @@ struct MenuLine {
   const wchar_t* text;  // nullptr: a separator
 };
 
-void ExpectMenu(const PopupMenu& popup, const std::vector<MenuLine>& expected, int defaultPosition,
-                const char* name) {
+void ExpectMenu(const PopupMenu& popup, const std::vector<MenuLine>& expected, int defaultPosition, const char* name) {
   UniqueMenu menu = popup.Build();
   ASSERT_EQ(::GetMenuItemCount(menu.get()), static_cast<int>(expected.size())) << name;
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -534,8 +537,8 @@ class Host {
  public:
   explicit Host(int fontHeight)
       : design_(WithFont(fontHeight)),
-        window_(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_THICKFRAME,
-                                  design_.left, design_.top, design_.width, design_.height, nullptr, nullptr,
+        window_(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_THICKFRAME, design_.left,
+                                  design_.top, design_.width, design_.height, nullptr, nullptr,
                                   ::GetModuleHandleW(nullptr), nullptr)) {
     if (window_) controls_.Build(window_.get(), design_);
   }
@@ -641,10 +644,14 @@ class EditActionsXInput : public NoteWindowTest, public ::testing::WithParamInte
 
   HWND FocusTarget(Focus f) const {
     switch (f) {
-      case Focus::NoteView: return Control(kNoteEditId);
-      case Focus::InfoView: return Control(kInfoViewId);
-      case Focus::Button: return Control(kOkButtonId);
-      case Focus::Nowhere: break;
+      case Focus::NoteView:
+        return Control(kNoteEditId);
+      case Focus::InfoView:
+        return Control(kInfoViewId);
+      case Focus::Button:
+        return Control(kOkButtonId);
+      case Focus::Nowhere:
+        break;
     }
     return nullptr;
   }

@@ -147,8 +147,8 @@ class PlacementTest : public ::testing::Test {
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
     PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KRSD;;;WD)", SDDL_REVISION_1, &sd,
-                                                                     nullptr));
+    ASSERT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KRSD;;;WD)", SDDL_REVISION_1, &sd, nullptr));
     EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
     LocalFree(sd);
     RegCloseKey(key);
@@ -206,16 +206,16 @@ class PlacementTest : public ::testing::Test {
   std::vector<std::wstring> errors;
 };
 
-const std::vector<std::wstring> kSaveOrder = {L"FormVersion",       L"Flags",     L"ShowCmd",
-                                             L"PixelsPerInch",     L"MinMaxPos(screen)", L"MinMaxPos",
-                                             L"NormPos(screen)",   L"NormPos",   L"Visible"};
+const std::vector<std::wstring> kSaveOrder = {
+    L"FormVersion", L"Flags",           L"ShowCmd", L"PixelsPerInch", L"MinMaxPos(screen)",
+    L"MinMaxPos",   L"NormPos(screen)", L"NormPos", L"Visible"};
 
 // --- Restoring -----------------------------------------------------------------------------
 
 struct RestoreCase {
   const char* what;
   std::vector<StoredValue> stored;
-  RECT rect;                     // where the window stands afterwards
+  RECT rect;                                      // where the window stands afterwards
   std::optional<POINT> minimized = std::nullopt;  // the minimized position, when one is applied
 };
 
@@ -233,26 +233,32 @@ const RestoreCase kRestoreCases[] = {
      {{L"NormPos", L"300,200,300,500"}, {L"MinMaxPos", L"11,22,33,44"}, {L"Flags", L"1"}},
      kDesigned},
     {"right less than left applies nothing",
-     {{L"NormPos", L"600,200,100,500"}, {L"MinMaxPos", L"11,22,33,44"}, {L"Flags", L"1"}}, kDesigned},
+     {{L"NormPos", L"600,200,100,500"}, {L"MinMaxPos", L"11,22,33,44"}, {L"Flags", L"1"}},
+     kDesigned},
     // Flags 1 says the minimized position is to be used, which makes it visible here.
     {"MinMaxPos alone is data", {{L"Flags", L"1"}, {L"MinMaxPos", L"11,22,33,44"}}, kDesigned, POINT{11, 22}},
     {"MinMaxPos fields fall back to 0", {{L"Flags", L"1"}, {L"MinMaxPos(screen)", L"11"}}, kDesigned, POINT{11, 0}},
-    {"both texts", {{L"Flags", L"1"}, {L"MinMaxPos", L"11,22,33,44"}, {L"NormPos", L"100,200,600,500"}},
-     {100, 200, 600, 500}, POINT{11, 22}},
+    {"both texts",
+     {{L"Flags", L"1"}, {L"MinMaxPos", L"11,22,33,44"}, {L"NormPos", L"100,200,600,500"}},
+     {100, 200, 600, 500},
+     POINT{11, 22}},
     {"expandable string reads as text", {{L"NormPos", L"100,200,600,500", REG_EXPAND_SZ}}, {100, 200, 600, 500}},
     {"FormVersion -1 blocks",
      {{L"FormVersion", L"-1"}, {L"NormPos", L"100,200,600,500"}, {L"MinMaxPos", L"11,22"}, {L"Flags", L"1"}},
      kDesigned},
     {"FormVersion above 0 is read", {{L"FormVersion", L"1"}, {L"NormPos", L"100,200,600,500"}}, {100, 200, 600, 500}},
-    {"FormVersion not a number reads as 0", {{L"FormVersion", L"-x"}, {L"NormPos", L"100,200,600,500"}},
+    {"FormVersion not a number reads as 0",
+     {{L"FormVersion", L"-x"}, {L"NormPos", L"100,200,600,500"}},
      {100, 200, 600, 500}},
     {"Flags not a number keeps the window's",
-     {{L"Flags", L"x"}, {L"NormPos", L"100,200,600,500"}, {L"MinMaxPos", L"11,22"}}, {100, 200, 600, 500}},
+     {{L"Flags", L"x"}, {L"NormPos", L"100,200,600,500"}, {L"MinMaxPos", L"11,22"}},
+     {100, 200, 600, 500}},
     {"another pixels per inch ignores the place",
      {{L"PixelsPerInch", L"1"}, {L"NormPos", L"100,200,600,500"}, {L"MinMaxPos", L"11,22"}, {L"Flags", L"1"}},
      kDesigned},
     {"pixels per inch not a number reads as the screen's",
-     {{L"PixelsPerInch", L"x"}, {L"NormPos", L"100,200,600,500"}}, {100, 200, 600, 500}},
+     {{L"PixelsPerInch", L"x"}, {L"NormPos", L"100,200,600,500"}},
+     {100, 200, 600, 500}},
 };
 
 class RestoreTest : public PlacementTest, public ::testing::WithParamInterface<RestoreCase> {};
@@ -274,13 +280,11 @@ TEST_P(RestoreTest, AppliesWhatTheStoredValuesAllow) {
   EXPECT_TRUE(errors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreTest, ::testing::ValuesIn(kRestoreCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreTest, ::testing::ValuesIn(kRestoreCases), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+});
 
 TEST_F(PlacementTest, ReadOnlySubkeyIsStillRead) {
   Store({{L"NormPos", L"100,200,600,500"}});
@@ -571,7 +575,9 @@ const CaptionCase kCaptionCases[] = {
     {"width beyond 32 bits", {kMin, 10, kMax, 310}, kScreen, {0, 10, 1024, 310}},
     {"at the far corner of the plane", {kMax - 10, kMax - 10, kMax, kMax}, kScreen, {1014, 758, 1024, 768}},
     {"a monitor to the right", {900, 100, 1400, 400}, {1024, 0, 2304, 1024}, {1024, 100, 1524, 400}},
-    {"a monitor to the left, above the origin", {-1500, -50, -1000, 300}, {-1280, -200, 0, 824},
+    {"a monitor to the left, above the origin",
+     {-1500, -50, -1000, 300},
+     {-1280, -200, 0, 824},
      {-1280, -50, -780, 300}},
     {"a work area that leaves out a taskbar", {0, 0, 500, 300}, {0, 40, 1024, 768}, {0, 40, 500, 340}},
 };
@@ -585,13 +591,11 @@ TEST_P(CaptionInsideTest, MovesTheRectangleKeepingItsSizeWhereItFits) {
   EXPECT_EQ(WithCaptionInside(c.stored, c.work, kCaption), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaptionInsideTest, ::testing::ValuesIn(kCaptionCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CaptionInsideTest, ::testing::ValuesIn(kCaptionCases), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+});
 
 // On a real window: the caption's height is the window's own, the work area the nearest
 // monitor's, and the stored text stays as it was.

@@ -52,9 +52,9 @@ using IconPtr = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
 // As the program loads its faces: the small image.
 IconPtr LoadFace(const wchar_t* name) {
-  return IconPtr(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                               LR_DEFAULTCOLOR)));
+  return IconPtr(
+      static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
 }
 
 // A face no table has: the whole square magenta.
@@ -116,8 +116,8 @@ struct MoveProbe {
 
 // The icon window the shell shows for `owner`: the one whose pointer move is reported there.
 HWND IconWindowOf(HWND owner) {
-  MoveProbe::old = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MoveProbe::Proc)));
+  MoveProbe::old =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MoveProbe::Proc)));
   HWND found = nullptr;
   for (HWND w : IconWindows()) {
     MoveProbe::moves = 0;
@@ -137,11 +137,16 @@ HWND IconWindowOf(HWND owner) {
 
 COLORREF Rgb(FaceColour c) {
   switch (c) {
-    case FaceColour::Blue: return RGB(0, 0, 255);
-    case FaceColour::Yellow: return RGB(255, 255, 0);
-    case FaceColour::LightGrey: return RGB(192, 192, 192);
-    case FaceColour::Black: return RGB(0, 0, 0);
-    case FaceColour::Transparent: break;
+    case FaceColour::Blue:
+      return RGB(0, 0, 255);
+    case FaceColour::Yellow:
+      return RGB(255, 255, 0);
+    case FaceColour::LightGrey:
+      return RGB(192, 192, 192);
+    case FaceColour::Black:
+      return RGB(0, 0, 0);
+    case FaceColour::Transparent:
+      break;
   }
   return CLR_INVALID;
 }
@@ -169,8 +174,8 @@ class ShellMemory {
   explicit ShellMemory(HWND windowThere) {
     DWORD pid = 0;
     GetWindowThreadProcessId(windowThere, &pid);
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
-                           FALSE, pid);
+    process_ =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION, FALSE, pid);
     if (!process_) return;
     BOOL shellWow = FALSE, selfWow = FALSE;
     IsWow64Process(process_, &shellWow);
@@ -190,7 +195,9 @@ class ShellMemory {
   // Asks `tooltip` for the text of the tool that is `tool` itself; none when it has no such tool.
   std::optional<std::wstring> ToolText(HWND tooltip, HWND tool) {
     std::vector<BYTE> info(kTextOffset, 0);
-    const auto put = [&](size_t offset, std::uint64_t value, size_t width) { std::memcpy(&info[offset], &value, width); };
+    const auto put = [&](size_t offset, std::uint64_t value, size_t width) {
+      std::memcpy(&info[offset], &value, width);
+    };
     const std::uint64_t text = reinterpret_cast<std::uintptr_t>(at_ + kTextOffset);
     const std::uint64_t toolHandle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tool));
     if (wide_) {  // 64-bit TTTOOLINFOW: hwnd at 8, uId at 16, lpszText at 48
@@ -210,8 +217,8 @@ class ShellMemory {
         !WriteProcessMemory(process_, at_ + kTextOffset, unanswered, sizeof unanswered, nullptr))
       return std::nullopt;
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(tooltip, TTM_GETTEXTW, kTextChars, reinterpret_cast<LPARAM>(at_), SMTO_ABORTIFHUNG,
-                             2000, &result))
+    if (!SendMessageTimeoutW(tooltip, TTM_GETTEXTW, kTextChars, reinterpret_cast<LPARAM>(at_), SMTO_ABORTIFHUNG, 2000,
+                             &result))
       return std::nullopt;
     std::vector<wchar_t> answer(kTextChars + 1, 0);
     if (!ReadProcessMemory(process_, at_ + kTextOffset, answer.data(), kTextChars * sizeof(wchar_t), nullptr))
@@ -302,11 +309,19 @@ const MouseCase kMouseCases[] = {
     {"two presses, one release", {WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONUP}, 1, 0, false, false},
     {"two clicks", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}, 2, 0, false, false},
     {"double click as the shell reports it",
-     {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}, 1, 1, false, false},
+     {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP},
+     1,
+     1,
+     false,
+     false},
     {"double click report, then release", {WM_LBUTTONDBLCLK, WM_LBUTTONUP}, 0, 1, false, false},
     {"pointer moved between press and release", {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}, 1, 0, false, false},
     {"middle button between press and release",
-     {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_LBUTTONUP}, 1, 0, false, false},
+     {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_LBUTTONUP},
+     1,
+     0,
+     false,
+     false},
     {"right press", {WM_RBUTTONDOWN}, 0, 0, false, true},
     {"right press, left release", {WM_RBUTTONDOWN, WM_LBUTTONUP}, 0, 0, false, true},
     {"left click while the right is pressed", {WM_RBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONUP}, 1, 0, false, true},
@@ -413,16 +428,20 @@ struct RecordCase {
 
 const RecordCase kRecordCases[] = {
     {"removed", nullptr, [](TrayComponent& t) { t.tray.SetActive(false); }, true},
-    {"removed and added", nullptr, [](TrayComponent& t) {
+    {"removed and added", nullptr,
+     [](TrayComponent& t) {
        t.tray.SetActive(false);
        t.tray.SetActive(true);
-     }, true},
-    {"added at last", [](TrayComponent& t) { t.tray.SetActive(false); }, [](TrayComponent& t) { t.tray.SetActive(true); }, true},
+     },
+     true},
+    {"added at last", [](TrayComponent& t) { t.tray.SetActive(false); },
+     [](TrayComponent& t) { t.tray.SetActive(true); }, true},
     {"added again after the shell lost it", nullptr,
      [](TrayComponent& t) {
        ShellForgets(t.tray.Handle());
        t.TaskbarCreated();
-     }, true},
+     },
+     true},
     {"face replaced", nullptr, [](TrayComponent& t) { t.tray.SetIcon(t.written.get()); }, false},
     {"tip replaced", nullptr, [](TrayComponent& t) { t.tray.SetHint(L"Other"); }, false},
 };
@@ -518,7 +537,10 @@ TEST_F(TrayComponent, EveryAssignmentReplacesFaceAndTipXInput) {
   const std::vector<std::pair<const char*, std::function<void()>>> assignments = {
       {"same face", [&] { tray.SetIcon(empty.get()); }},
       {"same hint", [&] { tray.SetHint(L"Pinslate"); }},
-      {"same icon list", [&] { tray.SetIcons({empty.get(), written.get()}); }},
+      {"same icon list",
+       [&] {
+         tray.SetIcons({empty.get(), written.get()});
+       }},
   };
   for (const auto& [name, assign] : assignments) {
     SCOPED_TRACE(name);
@@ -801,8 +823,8 @@ TEST_F(TrayComponent, MenuRunsTheChosenItemXInput) {
 // first window below that can take it.
 TEST_F(TrayComponent, ChosenItemRunsAfterTheMenuGaveTheForegroundBackXInput) {
   const HINSTANCE self = GetModuleHandleW(nullptr);
-  HWND below = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"below", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200,
-                               100, nullptr, nullptr, self, nullptr);
+  HWND below = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"below", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 100,
+                               nullptr, nullptr, self, nullptr);
   HWND note = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"note", WS_OVERLAPPEDWINDOW, 150, 150, 200, 100, nullptr,
                               nullptr, self, nullptr);
   ASSERT_TRUE(below && note);

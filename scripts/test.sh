@@ -173,6 +173,17 @@ layers() {
   echo "layers: the planted wrong-way includes are found"
 }
 stage layers layers || true
+
+# The tree is formatted, and the check fails on a planted unformatted file.
+format_check() {
+  bash scripts/check_format.sh || return 1
+  if bash scripts/check_format.sh tests/format/unformatted.cpp 2>/dev/null; then
+    echo "format: the planted unformatted file passed" >&2
+    return 1
+  fi
+  echo "format: the planted unformatted file is found"
+}
+stage format format_check || true
 stage native native || true
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   stage fuzz fuzz || true

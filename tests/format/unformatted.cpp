@@ -1,0 +1,2 @@
+// Planted for the format stage: the check must fail on this file.
+int   planted(int a,int b){return a+b;}

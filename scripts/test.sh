@@ -127,8 +127,10 @@ release_check() {
   echo "release: second build, from the source zip, in $two/Pinslate-$version"
   (cd "$two/Pinslate-$version" && bash scripts/release.sh --out "$base/two/dist") >"$base/two.log" 2>&1 ||
     { cat "$base/two.log" >&2; return 1; }
-  same_bytes "$base/one/dist" "$base/two/dist" "Pinslate-$version.zip" || return 1
-  cmp "$one/build/release/bin/Pinslate.exe" "$two/Pinslate-$version/build/release/bin/Pinslate.exe" || return 1
+  local differ=0
+  same_bytes "$one/build/release/bin" "$two/Pinslate-$version/build/release/bin" Pinslate.exe || differ=1
+  same_bytes "$base/one/dist" "$base/two/dist" "Pinslate-$version.zip" || differ=1
+  [ "$differ" -eq 0 ] || return 1
   (cd "$base/two/dist" && sha256sum --ignore-missing --strict -c "$base/one/dist/SHA256SUMS") || return 1
   echo "release: the same bytes from both builds:"
   (cd "$base" && sha256sum one/dist/* two/dist/* one/Pinslate/build/release/bin/Pinslate.exe \
@@ -259,6 +261,25 @@ format_check() {
   echo "format: the planted unformatted file is found"
 }
 stage format format_check || true
+
+# Every message the program can show is in the Windows read-me's table, and the check finds a
+# planted message that the table lacks.
+messages_check() {
+  python3 scripts/check_messages.py || return 1
+  local planted out
+  planted=$(mktemp)
+  { cat src/core/texts.h
+    echo 'inline constexpr char kPlantedMessage[] = "Die Notiz %s ist verschwunden";'; } >"$planted"
+  if out=$(python3 scripts/check_messages.py docs/release-readme.txt "$planted" src 2>&1); then
+    rm -f "$planted"
+    echo "messages: the planted message passed" >&2
+    return 1
+  fi
+  rm -f "$planted"
+  echo "$out" | grep -q "kPlantedMessage: not in the table" || { echo "$out" >&2; return 1; }
+  echo "messages: the planted message is found"
+}
+stage messages messages_check || true
 stage native native || true
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   stage fuzz fuzz || true

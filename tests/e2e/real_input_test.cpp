@@ -352,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EditKeyCase{"CtrlC_NoSelection", 2, 2, "old", {kCopy}, "abcdef", {2, 2}, "old"},
                       EditKeyCase{"CtrlV_EmptyClipboard", 1, 3, "", {kPaste}, "abcdef", {1, 3}, ""},
                       EditKeyCase{"CtrlZ_UndoesTheCut", 1, 3, "", {kCut, kCtrlZ}, "abcdef", {1, 3}, "bc"},
-                      EditKeyCase{"CtrlZ_AgainRedoes", 1, 3, "", {kCut, kCtrlZ, kCtrlZ}, "adef", {1, 1}, "bc"},
+                      EditKeyCase{
+                          "CtrlZ_RedoesAltBackspacesUndo", 1, 3, "", {kCut, kUndo, kCtrlZ}, "adef", {1, 1}, "bc"},
                       EditKeyCase{"ShiftDelete_Cuts", 1, 3, "", {kShiftDelete}, "adef", {1, 1}, "bc"},
                       EditKeyCase{"CtrlInsert_Copies", 2, 5, "old", {kCtrlInsert}, "abcdef", {2, 5}, "cde"},
                       EditKeyCase{"ShiftInsert_Pastes", 1, 5, "XY", {kShiftInsert}, "aXYf", {3, 3}, "XY"},

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the check that includes go only downward through the
-# layers, the native logic tests (ASan/UBSan), the fuzz targets' short runs, a release built and
-# checked, and the Win32 tests under Wine in a fresh prefix on an Xvfb display of their own.
+# layers, the format check, the check that the Windows read-me's table holds every message, the
+# native logic tests (ASan/UBSan), the fuzz targets' short runs, a release built twice, checked
+# and compared byte for byte, and the Win32 tests under Wine in a fresh prefix on an Xvfb display
+# of their own.
 # Installs what it needs first (scripts/deps.sh). Exits non-zero when any stage fails. The
 # summary names every Wine test that needed a second run.
 set -euo pipefail
@@ -203,7 +205,8 @@ verify_release() {
       complain "README.txt is not ASCII and has no byte-order mark"
     iconv -f UTF-8 -t UTF-8 "$x/bin/README.txt" >/dev/null 2>&1 || complain "README.txt is not UTF-8"
   fi
-  sed '1s/^\xEF\xBB\xBF//' "$x/bin/README.txt" | head -1 | grep -q "^Pinslate $version"$'\r$' ||
+  # (sed ends at the first line itself: a reader that stops early would fail the pipeline.)
+  LC_ALL=C sed -n '1{s/^\xEF\xBB\xBF//;p;q}' "$x/bin/README.txt" | grep -q "^Pinslate $version"$'\r$' ||
     complain "README.txt does not begin with Pinslate $version"
   grep -q '@VERSION@' "$x/bin/README.txt" && complain "README.txt holds @VERSION@"
   i686-w64-mingw32-objdump -f "$x/bin/Pinslate.exe" | grep -q 'file format pei-i386' || complain "Pinslate.exe is not a 32-bit exe"

@@ -11,6 +11,11 @@ endif()
 if(WIN32)
   target_compile_definitions(pinslate_flags INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                                      _WIN32_WINNT=0x0601 WINVER=0x0601)
+  # Two builds of one commit give the same bytes: no link time in the PE header, and no folder
+  # of the checkout or the build in what the compiler writes (__FILE__, debug data).
+  target_link_options(pinslate_flags INTERFACE -Wl,--no-insert-timestamp)
+  target_compile_options(pinslate_flags INTERFACE -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                                                  -ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/)
 endif()
 
 option(PINSLATE_SANITIZE "Build native code with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the check that includes go only downward through the
-# layers, the native logic tests (ASan/UBSan), the fuzz targets' short runs, a release built and
-# checked, and the Win32 tests under Wine in a fresh prefix on an Xvfb display of their own.
+# layers, the format check, the check that the Windows read-me's table holds every message, the
+# native logic tests (ASan/UBSan), the fuzz targets' short runs, a release built twice, checked
+# and compared byte for byte, and the Win32 tests under Wine in a fresh prefix on an Xvfb display
+# of their own.
 # Installs what it needs first (scripts/deps.sh). Exits non-zero when any stage fails. The
 # summary names every Wine test that needed a second run.
 set -euo pipefail
@@ -96,17 +98,84 @@ win32() {
   return "$status"
 }
 
-# The release as a Windows user gets it, checked: the program zip holds exactly the exe, the
-# read-me and the licence (the GPL version 2, with Windows line breaks), the source zip holds
-# exactly the commit's files and the licence, and the checksums verify. Built into a folder of
-# its own, so that dist/ is left alone; --dirty, since a working tree under test may have changes.
+# The release as a Windows user gets it, checked, and reproducible. The tree under test (with
+# any uncommitted changes, as a commit object that no branch points to) is cloned afresh and
+# released there: the program zip holds exactly the exe, the read-me and the licence (the GPL
+# version 2, with Windows line breaks), the source zip holds exactly the commit's files, the
+# licence and the time, and the checksums verify. Then the same release is made again, and
+# every byte must be the same:
+#   - in the same clone, later and with the caller in another time zone: all three files;
+#   - from that source zip, unpacked in another folder, built from scratch, as anyone checking a
+#     published release does: the program zip, checked by the first build's SHA256SUMS.
 release_check() {
-  local out="$ROOT/build/release-check"
-  rm -rf "$out"
-  bash scripts/release.sh --dirty --out "$out" && verify_release "$out"
+  local base="$ROOT/build/release-check" version commit
+  version=$(sed -n 's/^project(Pinslate VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+  rm -rf "$base"
+  mkdir -p "$base"
+  commit=$(tree_as_commit) || return 1
+  local one="$base/one/Pinslate" two="$base/the-second-build/from-the-source-zip"
+  git clone -q --shared --no-checkout "$ROOT" "$one" && git -C "$one" checkout -q --detach "$commit" || return 1
+  echo "release: first build, in $one"
+  (cd "$one" && bash scripts/release.sh --out "$base/one/dist") >"$base/one.log" 2>&1 ||
+    { cat "$base/one.log" >&2; return 1; }
+  (cd "$one" && verify_release "$base/one/dist") || return 1
+  sleep 2  # a zip's times have a resolution of 2 s: a packing time would show
+  (cd "$one" && TZ=Pacific/Kiritimati bash scripts/release.sh --out "$base/one/again") >"$base/again.log" 2>&1 ||
+    { cat "$base/again.log" >&2; return 1; }
+  same_bytes "$base/one/dist" "$base/one/again" "Pinslate-$version.zip" "Pinslate-$version-source.zip" SHA256SUMS ||
+    return 1
+  mkdir -p "$two"
+  unzip -q "$base/one/dist/Pinslate-$version-source.zip" -d "$two" || return 1
+  echo "release: second build, from the source zip, in $two/Pinslate-$version"
+  (cd "$two/Pinslate-$version" && bash scripts/release.sh --out "$base/two/dist") >"$base/two.log" 2>&1 ||
+    { cat "$base/two.log" >&2; return 1; }
+  local differ=0
+  same_bytes "$one/build/release/bin" "$two/Pinslate-$version/build/release/bin" Pinslate.exe || differ=1
+  same_bytes "$base/one/dist" "$base/two/dist" "Pinslate-$version.zip" || differ=1
+  [ "$differ" -eq 0 ] || return 1
+  (cd "$base/two/dist" && sha256sum --ignore-missing --strict -c "$base/one/dist/SHA256SUMS") || return 1
+  echo "release: the same bytes from both builds:"
+  (cd "$base" && sha256sum one/dist/* two/dist/* one/Pinslate/build/release/bin/Pinslate.exe \
+    "the-second-build/from-the-source-zip/Pinslate-$version/build/release/bin/Pinslate.exe")
 }
 
-# verify_release DIR: the checks above on the release in DIR.
+# The commit of the tree under test: HEAD when nothing is changed, otherwise a commit object of
+# the working tree (tracked and untracked files that are not ignored) on top of HEAD, made with
+# an index of its own; no branch or the real index is touched.
+tree_as_commit() {
+  if [ -z "$(git status --porcelain --untracked-files=normal)" ]; then
+    git rev-parse --verify HEAD
+    return
+  fi
+  local index tree
+  index=$(mktemp)
+  rm -f "$index"
+  GIT_INDEX_FILE=$index git read-tree HEAD &&
+    GIT_INDEX_FILE=$index git add -A &&
+    tree=$(GIT_INDEX_FILE=$index git write-tree) || { rm -f "$index"; return 1; }
+  rm -f "$index"
+  echo "working tree under test" | GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@localhost GIT_COMMITTER_NAME=test \
+    GIT_COMMITTER_EMAIL=test@localhost git commit-tree "$tree" -p HEAD
+}
+
+# same_bytes DIR1 DIR2 FILE...: each FILE is the same in both folders, or the first differing
+# bytes are shown.
+same_bytes() {
+  local a=$1 b=$2 f bad=0
+  shift 2
+  for f in "$@"; do
+    if ! cmp -s "$a/$f" "$b/$f"; then
+      echo "release check: $f differs between $a and $b:" >&2
+      cmp -l "$a/$f" "$b/$f" 2>&1 | head -5 >&2
+      echo "  ($(cmp -l "$a/$f" "$b/$f" 2>/dev/null | wc -l) bytes differ)" >&2
+      bad=1
+    fi
+  done
+  [ "$bad" -eq 0 ] && echo "release: the same bytes: $*"
+}
+
+# verify_release DIR: the checks above on the release in DIR, made in the current folder's
+# checkout.
 verify_release() {
   local out=$1 version bad=0
   version=$(sed -n 's/^project(Pinslate VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -130,16 +199,25 @@ verify_release() {
   tr -d '\r' <"$x/bin/COPYING.txt" | cmp -s - "$gpl" || complain "COPYING.txt is not the text of $gpl"
   grep -q '^ *GNU GENERAL PUBLIC LICENSE' "$x/bin/COPYING.txt" && grep -q 'Version 2, June 1991' "$x/bin/COPYING.txt" ||
     complain "COPYING.txt is not the GPL version 2"
-  grep -q "^Pinslate $version"$'\r$' "$x/bin/README.txt" || complain "README.txt does not begin with Pinslate $version"
+  # Every Notepad reads it: plain ASCII, or UTF-8 behind a byte-order mark.
+  if LC_ALL=C grep -q '[^[:print:][:space:]]' "$x/bin/README.txt"; then
+    [ "$(head -c 3 "$x/bin/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+      complain "README.txt is not ASCII and has no byte-order mark"
+    iconv -f UTF-8 -t UTF-8 "$x/bin/README.txt" >/dev/null 2>&1 || complain "README.txt is not UTF-8"
+  fi
+  # (sed ends at the first line itself: a reader that stops early would fail the pipeline.)
+  LC_ALL=C sed -n '1{s/^\xEF\xBB\xBF//;p;q}' "$x/bin/README.txt" | grep -q "^Pinslate $version"$'\r$' ||
+    complain "README.txt does not begin with Pinslate $version"
   grep -q '@VERSION@' "$x/bin/README.txt" && complain "README.txt holds @VERSION@"
   i686-w64-mingw32-objdump -f "$x/bin/Pinslate.exe" | grep -q 'file format pei-i386' || complain "Pinslate.exe is not a 32-bit exe"
   cmp -s "$x/bin/Pinslate.exe" build/release/bin/Pinslate.exe || complain "Pinslate.exe is not the one just built"
 
-  # The source zip: the commit's files, byte for byte, and the licence; nothing else.
+  # The source zip: the commit's files, byte for byte, the licence and the commit's time;
+  # nothing else.
   unzip -q "$src" -d "$x/src" || return 1
   local top="$x/src/Pinslate-$version"
   local expected actual
-  expected=$( (git ls-tree -r -z --name-only HEAD | tr '\0' '\n'; echo COPYING) | sort)
+  expected=$( (git ls-tree -r -z --name-only HEAD | tr '\0' '\n'; echo COPYING; echo SOURCE_DATE_EPOCH) | sort)
   actual=$(cd "$top" && find . -type f | sed 's|^\./||' | sort)
   [ "$expected" = "$actual" ] || complain "the source zip's files differ from HEAD's: $(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | head -5 | tr '\n' ' ')"
   # Byte for byte: each file's blob hash as git computes it, against the commit's.
@@ -149,6 +227,8 @@ verify_release() {
   [ "$theirs" = "$ours" ] ||
     complain "files of the source zip differ from HEAD's: $(paste <(git ls-tree -r --name-only HEAD) <(echo "$theirs") <(echo "$ours") | awk '$2 != $3 {print $1}' | head -5 | tr '\n' ' ')"
   cmp -s "$top/COPYING" "$gpl" || complain "the source zip's COPYING is not $gpl"
+  [ "$(cat "$top/SOURCE_DATE_EPOCH")" = "$(git log -1 --format=%ct HEAD)" ] ||
+    complain "the source zip's SOURCE_DATE_EPOCH is not the commit's time"
 
   [ "$(awk '{print $2}' "$out/SHA256SUMS" | sort | tr '\n' ' ')" = "$(basename "$src") $(basename "$zip") " ] ||
     complain "SHA256SUMS does not list exactly the two zips"
@@ -184,6 +264,25 @@ format_check() {
   echo "format: the planted unformatted file is found"
 }
 stage format format_check || true
+
+# Every message the program can show is in the Windows read-me's table, and the check finds a
+# planted message that the table lacks.
+messages_check() {
+  python3 scripts/check_messages.py || return 1
+  local planted out
+  planted=$(mktemp)
+  { cat src/core/texts.h
+    echo 'inline constexpr char kPlantedMessage[] = "Die Notiz %s ist verschwunden";'; } >"$planted"
+  if out=$(python3 scripts/check_messages.py docs/release-readme.txt "$planted" src 2>&1); then
+    rm -f "$planted"
+    echo "messages: the planted message passed" >&2
+    return 1
+  fi
+  rm -f "$planted"
+  echo "$out" | grep -q "kPlantedMessage: not in the table" || { echo "$out" >&2; return 1; }
+  echo "messages: the planted message is found"
+}
+stage messages messages_check || true
 stage native native || true
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   stage fuzz fuzz || true

@@ -337,6 +337,9 @@ TEST_P(EditKeyXInput, InTheNote) {
 }
 
 const Chord kCut{'X', kCtrl}, kCopy{'C', kCtrl}, kPaste{'V', kCtrl}, kUndo{VK_BACK, kAlt};
+// The edit field's own keys for the same commands, and the tab: the read-me lists them.
+const Chord kCtrlZ{'Z', kCtrl}, kShiftDelete{VK_DELETE, kShift}, kCtrlInsert{VK_INSERT, kCtrl},
+    kShiftInsert{VK_INSERT, kShift}, kTab{VK_TAB, kNone}, kShiftTab{VK_TAB, kShift};
 
 INSTANTIATE_TEST_SUITE_P(
     RealInput, EditKeyXInput,
@@ -347,7 +350,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EditKeyCase{"AltBackspace_NothingToUndo", 2, 2, "", {kUndo}, "abcdef", {2, 2}, ""},
                       EditKeyCase{"CtrlX_NoSelection", 2, 2, "old", {kCut}, "abcdef", {2, 2}, "old"},
                       EditKeyCase{"CtrlC_NoSelection", 2, 2, "old", {kCopy}, "abcdef", {2, 2}, "old"},
-                      EditKeyCase{"CtrlV_EmptyClipboard", 1, 3, "", {kPaste}, "abcdef", {1, 3}, ""}),
+                      EditKeyCase{"CtrlV_EmptyClipboard", 1, 3, "", {kPaste}, "abcdef", {1, 3}, ""},
+                      EditKeyCase{"CtrlZ_UndoesTheCut", 1, 3, "", {kCut, kCtrlZ}, "abcdef", {1, 3}, "bc"},
+                      EditKeyCase{
+                          "CtrlZ_RedoesAltBackspacesUndo", 1, 3, "", {kCut, kUndo, kCtrlZ}, "adef", {1, 1}, "bc"},
+                      EditKeyCase{"ShiftDelete_Cuts", 1, 3, "", {kShiftDelete}, "adef", {1, 1}, "bc"},
+                      EditKeyCase{"CtrlInsert_Copies", 2, 5, "old", {kCtrlInsert}, "abcdef", {2, 5}, "cde"},
+                      EditKeyCase{"ShiftInsert_Pastes", 1, 5, "XY", {kShiftInsert}, "aXYf", {3, 3}, "XY"},
+                      EditKeyCase{"Tab_TypesATab", 2, 2, "", {kTab}, "ab\tcdef", {3, 3}, ""},
+                      EditKeyCase{"ShiftTab_TypesATab", 2, 2, "", {kShiftTab}, "ab\tcdef", {3, 3}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the error box

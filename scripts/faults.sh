@@ -51,8 +51,9 @@ traced() {
   rec=$!
   for _ in $(seq 100); do mountpoint -q "$dir/mnt" && break; sleep 0.05; done
   mountpoint -q "$dir/mnt" || { echo "power-cut: the recorder did not mount $dir/mnt" >&2; kill "$rec"; return 1; }
-  "$@" || status=$?
-  fusermount3 -u "$dir/mnt" || true
+  timeout 300 "$@" || status=$?
+  # A program still holding the folder keeps the mount busy: detach it, so the recorder ends.
+  fusermount3 -u "$dir/mnt" 2>/dev/null || fusermount3 -u -z "$dir/mnt" || true
   wait "$rec" || true
   return "$status"
 }
@@ -265,6 +266,18 @@ else
   as_nobody wineserver -k >/dev/null 2>&1 || true
 fi
 
+# Any byte lost fails the matrix, whatever the tests or the kill driver made of it: the last cell
+# of every row starts with the bytes it counted lost.
+lost_rows=0
+for r in "${kill_rows[@]}" "${rows[@]}"; do
+  last=$(echo "$r" | awk -F'|' '{print $(NF-1)}' | sed 's/^ *//')
+  if [[ $last =~ ^([0-9]+) ]] && [ "${BASH_REMATCH[1]}" -gt 0 ]; then
+    echo "faults: $(echo "$r" | awk -F'|' '{print $2}' | sed 's/^ *//; s/ *$//'): ${BASH_REMATCH[1]} bytes lost" >&2
+    lost_rows=$((lost_rows + 1))
+    failed=1
+  fi
+done
+
 echo
 echo "fault matrix, $(date -u +%F), $(wine --version); kill driver: $seed_line"
 echo
@@ -272,5 +285,6 @@ echo "| case | what was injected | what the user saw | bytes lost |"
 echo "|---|---|---|---|"
 for r in "${kill_rows[@]}" "${rows[@]}"; do echo "$r"; done
 echo
+[ "$lost_rows" -gt 0 ] && echo "$lost_rows row(s) lost bytes"
 if [ "$failed" -ne 0 ]; then echo "RESULT: FAILED"; else echo "RESULT: ALL CASES PASSED"; fi
 exit "$failed"

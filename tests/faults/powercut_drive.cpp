@@ -19,8 +19,11 @@ namespace {
 
 constexpr int kBackupButtonId = 115;
 
+HANDLE running = nullptr;  // the program, ended when the drive fails, so that nothing holds the folder
+
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "powercut_drive: %s (error %lu)\n", what, GetLastError());
+  if (running) TerminateProcess(running, 1);
   std::exit(1);
 }
 
@@ -48,6 +51,7 @@ struct Run {
 
   void Start() {
     if (!process.Launch(L"\"" + dir + L"Pinslate.exe\"")) Fail("cannot start Pinslate");
+    running = process.Handle();
     // A box at the start (a note that cannot be loaded whole) holds the start up: answer it.
     for (double end = NowMs() + 30000; !tray && NowMs() < end;) {
       tray = process.Find(L"PinslateTray");
@@ -60,16 +64,18 @@ struct Run {
     if (!memo) Fail("the note window was not found");
   }
 
-  void Show() {
-    if (!TrayClick(tray)) Fail("the showing click timed out");
-    AnswerBoxes(300);
-    if (!IsWindowVisible(form)) Fail("the window did not show");
+  // The shell's click: the press waited for, the release posted, since a box the click brings
+  // up holds its handler until the box is answered.
+  void Click(bool shown) {
+    if (!SendTray(tray, WM_LBUTTONDOWN)) Fail("the press timed out");
+    PostMessageW(tray, kTrayMessage, kTrayIconId, WM_LBUTTONUP);
+    for (double end = NowMs() + 30000; (IsWindowVisible(form) != FALSE) != shown && NowMs() < end;) AnswerBoxes(50);
+    AnswerBoxes(500);
+    if ((IsWindowVisible(form) != FALSE) != shown) Fail(shown ? "the window did not show" : "the window did not hide");
+    if (!RoundTrip(tray)) Fail("the program does not answer");
   }
-
-  void Hide() {
-    if (!TrayClick(tray)) Fail("the hiding click timed out");
-    AnswerBoxes(1000);
-  }
+  void Show() { Click(true); }
+  void Hide() { Click(false); }
 
   void Type(const std::string& text) {
     SendTimeout(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));

@@ -7,7 +7,8 @@ export DEBIAN_FRONTEND=noninteractive
 
 pkgs=(wine wine32:i386 wine64 g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       xvfb xdotool xauth x11-utils imagemagick cmake ninja-build g++ clang
-      libclang-rt-14-dev clang-format googletest libgtest-dev locales zip unzip git base-files python3)
+      libclang-rt-14-dev clang-format googletest libgtest-dev locales zip unzip git base-files
+      fuse3 libfuse3-dev gcc python3)
 
 missing=()
 for p in "${pkgs[@]}"; do

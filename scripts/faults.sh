@@ -2,13 +2,18 @@
 # The fault matrix: builds Pinslate, its end-to-end tests and the fault drivers, runs every case
 # under Wine in a fresh prefix of its own and prints one table: case, what was injected, what the
 # user saw and the bytes lost, both as the run measured them. Exits non-zero when any case failed.
-#   scripts/faults.sh [KILLS]     KILLS kills during saves in all (default 120)
+# The power-cut stage runs the program through a recording file system and checks every crash
+# state of what it recorded (tools/powercut/); it prints a table of its own.
+#   scripts/faults.sh [KILLS]       KILLS kills during saves in all (default 120)
+#   scripts/faults.sh --power-cut   the power-cut stage alone
 set -euo pipefail
+only_power_cut=0
+if [ "${1:-}" = --power-cut ]; then only_power_cut=1; shift; fi
 kills=${1:-120}
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cross_build build/faults/program . Pinslate pinslate_e2e
-cross_build build/faults/tools bench kill_save
+cross_build build/faults/tools bench kill_save powercut_drive
 
 # shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh
@@ -19,6 +24,117 @@ mkdir -p "$work"
 
 rows=()
 failed=0
+
+# ---- the power-cut stage ----
+# Each scenario's folder is a backing folder reached through the recorder's mount; the real
+# program under Wine works in the mount, the driver plays the user and another program, and the
+# checker builds every crash state of the trace under both models (see tools/powercut/checker.py).
+gcc -O2 -Wall -Wextra -Werror -o build/faults/recorder tools/powercut/recorder.c $(pkg-config --cflags --libs fuse3)
+gcc -O2 -Wall -Wextra -Werror -o build/faults/standin tools/powercut/standin.c
+power_rows=()
+power_failed=0
+
+# note_text SIZE SEED: CR LF lines of exactly SIZE bytes.
+note_text() {
+  python3 -c 'import sys
+n, s = int(sys.argv[1]), sys.argv[2]
+t = "".join(f"note {s} line {i}: the quick brown fox\r\n" for i in range(n // 20 + 1))
+sys.stdout.write(t[:n - 2] + "\r\n")' "$1" "$2"
+}
+
+# traced DIR COMMAND...: runs COMMAND with DIR/backing mounted at DIR/mnt through the recorder,
+# the trace into DIR/trace.
+traced() {
+  local dir=$1 rec status=0
+  shift
+  "$ROOT/build/faults/recorder" "$dir/backing" "$dir/trace" "$dir/mnt" -f 2>"$dir/recorder.err" &
+  rec=$!
+  for _ in $(seq 100); do mountpoint -q "$dir/mnt" && break; sleep 0.05; done
+  mountpoint -q "$dir/mnt" || { echo "power-cut: the recorder did not mount $dir/mnt" >&2; kill "$rec"; return 1; }
+  timeout 300 "$@" || status=$?
+  # A program still holding the folder keeps the mount busy: detach it, so the recorder ends.
+  fusermount3 -u "$dir/mnt" 2>/dev/null || fusermount3 -u -z "$dir/mnt" || true
+  wait "$rec" || true
+  return "$status"
+}
+
+# scenario;what the folder starts with (note SIZE, nul, none);checker options;what happens
+power_cases=(
+  "save-close;note 1200;;text typed, then WM_CLOSE (the path of Exit and Alt+F4)"
+  "backup-clear;note 1200;--keep;Backup'n'Clear, a hide, WM_CLOSE"
+  "other-flushed-othersize;note 1200;--keep;text typed; another program rewrites the note, 700 bytes longer, and flushes it; a hide"
+  "other-unflushed-othersize;note 1200;--keep;as above, not flushed"
+  "other-flushed-samesize;note 1200;--keep;text typed; another program rewrites the note with as many bytes and flushes it; a hide"
+  "other-unflushed-samesize;note 1200;--keep;as above, not flushed"
+  "background-save;note 1200;;text typed, the pause's save waited for, WM_CLOSE"
+  "first-save;none;;no note file; text typed, WM_CLOSE"
+  "unreadable-kept;nul;--keep;a note with a NUL byte kept aside unread at the hide; text typed, a hide, WM_CLOSE"
+  "log-off;note 1200;;text typed, WM_QUERYENDSESSION and WM_ENDSESSION for a log-off"
+)
+
+power_row() {  # name, injected, checker output
+  local name=$1 what=$2 out=$3
+  local a b
+  a=$(echo "$out" | awk -F'|' '$3 ~ /^ a $/ {printf "%d cuts, %d crash states, %d violations", $4, $5, $6}')
+  b=$(echo "$out" | awk -F'|' '$3 ~ /^ b $/ {printf "%d crash states, %d violations", $5, $6}')
+  power_rows+=("| $name | $what | ${a:-not checked} | ${b:-not checked} |")
+}
+
+power_cut() {
+  local c name start opts what dir drive_out out status
+  for c in "${power_cases[@]}"; do
+    IFS=';' read -r name start opts what <<<"$c"
+    dir="$work/power-$name"
+    rm -rf "$dir"
+    mkdir -p "$dir/backing" "$dir/mnt"
+    cp build/faults/program/bin/Pinslate.exe "$dir/backing/"
+    case $start in
+      note*) note_text "${start#note }" 0 >"$dir/backing/Pinslate.txt" ;;
+      nul) { note_text 600 0; printf '\0'; note_text 600 1; } >"$dir/backing/Pinslate.txt" ;;
+    esac
+    drive_out="$dir/drive.out"
+    if ! traced "$dir" wine build/faults/tools/bin/powercut_drive.exe "$(winepath -w "$dir/mnt")" "$name" \
+        >"$drive_out" 2>&1; then
+      cat "$drive_out" >&2
+      power_failed=1
+      power_rows+=("| $name | $what | FAILED: the driver did not get through (see $drive_out) | not checked |")
+      continue
+    fi
+    # shellcheck disable=SC2086
+    out=$(python3 tools/powercut/checker.py "$dir/trace" $opts --name "$name" 2>"$dir/checker.err") || power_failed=1
+    cat "$dir/checker.err" >&2
+    power_row "$name" "$what" "$out"
+  done
+  # The planted savers through the same recorder: each must fail.
+  local plant
+  for plant in "skip-flush;a saver that never flushes the new note" \
+               "note-first;a saver that swaps the note in before it writes the side copy"; do
+    IFS=';' read -r name what <<<"$plant"
+    dir="$work/power-plant-$name"
+    rm -rf "$dir"
+    mkdir -p "$dir/backing" "$dir/mnt"
+    note_text 1200 0 >"$dir/backing/Pinslate.txt"
+    traced "$dir" build/faults/standin "$name" "$dir/mnt" unflushed || { power_failed=1; continue; }
+    status=0
+    out=$(python3 tools/powercut/checker.py "$dir/trace" --keep --name "$name" --expect fail 2>"$dir/checker.err") ||
+      status=$?
+    if [ "$status" -ne 0 ]; then power_failed=1; what="$what: NOT CAUGHT"; else what="$what (planted; must fail)"; fi
+    power_row "plant: $name" "$what" "$out"
+  done
+  echo
+  echo "power-cut stage, $(date -u +%F), $(wine --version)"
+  echo
+  echo "| scenario | what happens | model a: metadata in order, data up to its last flush | model b: and a new entry only after its folder's flush |"
+  echo "|---|---|---|---|"
+  local r
+  for r in "${power_rows[@]}"; do echo "$r"; done
+  echo
+  if [ "$power_failed" -ne 0 ]; then echo "POWER CUT: FAILED"; else echo "POWER CUT: ALL SCENARIOS PASSED"; fi
+}
+
+power_cut || power_failed=1
+if [ "$only_power_cut" -eq 1 ]; then exit "$power_failed"; fi
+failed=$power_failed
 
 # The kill driver prints its own rows.
 kill_out="$work/kill_save.out"
@@ -150,6 +266,18 @@ else
   as_nobody wineserver -k >/dev/null 2>&1 || true
 fi
 
+# Any byte lost fails the matrix, whatever the tests or the kill driver made of it: the last cell
+# of every row starts with the bytes it counted lost.
+lost_rows=0
+for r in "${kill_rows[@]}" "${rows[@]}"; do
+  last=$(echo "$r" | awk -F'|' '{print $(NF-1)}' | sed 's/^ *//')
+  if [[ $last =~ ^([0-9]+) ]] && [ "${BASH_REMATCH[1]}" -gt 0 ]; then
+    echo "faults: $(echo "$r" | awk -F'|' '{print $2}' | sed 's/^ *//; s/ *$//'): ${BASH_REMATCH[1]} bytes lost" >&2
+    lost_rows=$((lost_rows + 1))
+    failed=1
+  fi
+done
+
 echo
 echo "fault matrix, $(date -u +%F), $(wine --version); kill driver: $seed_line"
 echo
@@ -157,5 +285,6 @@ echo "| case | what was injected | what the user saw | bytes lost |"
 echo "|---|---|---|---|"
 for r in "${kill_rows[@]}" "${rows[@]}"; do echo "$r"; done
 echo
+[ "$lost_rows" -gt 0 ] && echo "$lost_rows row(s) lost bytes"
 if [ "$failed" -ne 0 ]; then echo "RESULT: FAILED"; else echo "RESULT: ALL CASES PASSED"; fi
 exit "$failed"

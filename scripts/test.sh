@@ -284,6 +284,9 @@ messages_check() {
 }
 stage messages messages_check || true
 stage native native || true
+# The power-cut checker on recorded traces of a good and of planted savers (the stage with the
+# real program through the recording layer needs a mount and runs in scripts/faults.sh).
+stage powercut bash tests/faults/powercut_selftest.sh || true
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   stage fuzz fuzz || true
 else

@@ -571,9 +571,19 @@ HWND Program::Control(int id) const { return ChildById(Main(), id); }
 
 bool Program::Modal() const { return ErrorBox() != nullptr || PopupMenu() != nullptr; }
 
+std::vector<HWND> Program::ModalWindows() const {
+  std::vector<HWND> out;
+  for (HWND w : Windows()) {
+    const std::wstring cls = ClassOf(w);
+    if (IsWindowVisible(w) && ((cls == L"#32770" && CaptionOf(w) == L"Pinslate") || cls == L"#32768")) out.push_back(w);
+  }
+  return out;
+}
+
 Delivery Program::Deliver(HWND w, UINT msg, WPARAM wp, LPARAM lp, Ms timeout) {
   Delivery d;
   d.token = NextToken();
+  d.modalBefore = ModalWindows();
   if (!w || !SendMessageCallbackW(w, msg, wp, lp, OnAnswer, d.token)) {
     ADD_FAILURE() << "cannot send message 0x" << std::hex << msg << " to window " << w;
     d.outcome = Running() ? Outcome::TimedOut : Outcome::Exited;
@@ -584,13 +594,21 @@ Delivery Program::Deliver(HWND w, UINT msg, WPARAM wp, LPARAM lp, Ms timeout) {
 
 Delivery Program::Settle(Delivery d, Ms timeout) {
   auto answered = [&] { return Answers().count(d.token) != 0; };
-  WaitUntil([&] { return answered() || Modal() || !Running(); }, timeout);
+  // A box that was open before the message was sent does not block it: its own loop serves
+  // the message, so the answer is what to wait for.
+  auto blocked = [&] {
+    for (HWND w : ModalWindows()) {
+      if (std::find(d.modalBefore.begin(), d.modalBefore.end(), w) == d.modalBefore.end()) return true;
+    }
+    return false;
+  };
+  WaitUntil([&] { return answered() || blocked() || !Running(); }, timeout);
   PumpMessages();
   if (answered()) {
     d.outcome = Outcome::Handled;
     d.answer = Answers()[d.token];
     Answers().erase(d.token);
-  } else if (Modal()) {
+  } else if (blocked()) {
     d.outcome = Outcome::Blocked;
   } else if (!Running()) {
     d.outcome = Outcome::Exited;

@@ -116,6 +116,8 @@ struct Delivery {
   Outcome outcome = Outcome::TimedOut;
   std::optional<LRESULT> answer;
   ULONG_PTR token = 0;
+  // The modal windows already open when the message was sent: only a new one blocks it.
+  std::vector<HWND> modalBefore;
 };
 const char* ToString(Outcome o);
 
@@ -175,7 +177,8 @@ class Program {
 
  private:
   explicit Program(const PROCESS_INFORMATION& pi) : pi_(pi) {}
-  bool Modal() const;  // a modal window of ours is open
+  bool Modal() const;                      // a modal window of ours is open
+  std::vector<HWND> ModalWindows() const;  // every box and menu of ours that is open
   PROCESS_INFORMATION pi_{};
 };
 

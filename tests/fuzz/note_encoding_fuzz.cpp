@@ -1,8 +1,10 @@
-// Whatever bytes a note file holds, decoding gives normalised text that the note's own encoding
-// writes back and reads again unchanged; a file that decoded whole and without line breaks to
-// normalise is written back byte for byte.
+// Whatever bytes a note file holds, each encoding decodes them to normalised text, and encoding
+// that text gives bytes that announce the same encoding and decode to the same text again; a
+// file in that encoding that decoded whole and without line breaks to normalise is written back
+// byte for byte. ANSI goes through a single-byte code page whose every byte is valid.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/line_breaks.h"
@@ -10,28 +12,78 @@
 
 namespace {
 
-void Check(const pinslate::DecodedNote& first, const std::string& written, std::string_view original,
-           pinslate::DecodedNote (*decode)(std::string_view)) {
-  if (pinslate::NormaliseLineBreaks(first.text) != first.text) std::abort();
-  const pinslate::DecodedNote again =
-      decode(std::string_view(written).substr(pinslate::ByteOrderMark(pinslate::DetectEncoding(written)).size()));
-  if (again.text != first.text || again.invalid || again.cutAtNul) std::abort();
-  const bool whole = !first.invalid && !first.cutAtNul;
-  const bool hasBreaks = original.find_first_of("\r\n") != std::string_view::npos;
-  if (whole && !hasBreaks && written.substr(written.size() - original.size()) != original) std::abort();
+using pinslate::DecodedNote;
+using pinslate::NoteEncoding;
+
+// Latin-1: byte b is U+00b; every byte comes back the same.
+const pinslate::SingleByteCodePage& Latin1() {
+  static const pinslate::SingleByteCodePage page = [] {
+    pinslate::SingleByteCodePage p;
+    for (int b = 0; b < 256; ++b) {
+      p.chars[b] = static_cast<char16_t>(b);
+      p.valid[b] = true;
+    }
+    return p;
+  }();
+  return page;
 }
 
-pinslate::DecodedNote Utf8(std::string_view b) { return pinslate::DecodeUtf8(b); }
-pinslate::DecodedNote Utf16Le(std::string_view b) { return pinslate::DecodeUtf16(b, false); }
+DecodedNote Decode(NoteEncoding encoding, std::string_view body) {
+  switch (encoding) {
+    case NoteEncoding::Ansi:
+      return pinslate::DecodeSingleByte(body, Latin1());
+    case NoteEncoding::Utf8:
+      return pinslate::DecodeUtf8(body);
+    case NoteEncoding::Utf16Le:
+      return pinslate::DecodeUtf16(body, false);
+    case NoteEncoding::Utf16Be:
+      return pinslate::DecodeUtf16(body, true);
+  }
+  std::abort();
+}
+
+std::optional<std::string> Encode(NoteEncoding encoding, std::u16string_view text) {
+  switch (encoding) {
+    case NoteEncoding::Ansi:
+      return pinslate::SingleByteEncoder(Latin1()).Encode(text);
+    case NoteEncoding::Utf8:
+      return pinslate::EncodeUtf8(text);
+    case NoteEncoding::Utf16Le:
+      return pinslate::EncodeUtf16(text, false);
+    case NoteEncoding::Utf16Be:
+      return pinslate::EncodeUtf16(text, true);
+  }
+  std::abort();
+}
+
+void Check(NoteEncoding encoding, std::string_view bytes) {
+  // The bytes as the body of a file in this encoding, and, where they start with its mark, as
+  // the whole file.
+  const std::string_view mark = pinslate::ByteOrderMark(encoding);
+  const bool isFile = pinslate::DetectEncoding(bytes) == encoding;
+  const std::string_view body = isFile ? bytes.substr(mark.size()) : bytes;
+  const DecodedNote first = Decode(encoding, body);
+  if (pinslate::NormaliseLineBreaks(first.text) != first.text) std::abort();
+  const std::optional<std::string> written = Encode(encoding, first.text);
+  // Every character Latin-1 decoded has its byte; UTF-8 and UTF-16 carry every text.
+  if (!written) std::abort();
+  // The written file announces its own encoding (an ANSI text can start with what looks like
+  // a mark, which no mark-less file can avoid: those are left out).
+  if (encoding != NoteEncoding::Ansi && pinslate::DetectEncoding(*written) != encoding) std::abort();
+  if (written->substr(0, mark.size()) != mark) std::abort();
+  const DecodedNote again = Decode(encoding, std::string_view(*written).substr(mark.size()));
+  if (again.text != first.text || again.invalid || again.cutAtNul) std::abort();
+  const bool whole = !first.invalid && !first.cutAtNul;
+  // For UTF-16 the test on line breaks looks at bytes, which only skips more cases.
+  const bool hasBreaks = body.find_first_of("\r\n") != std::string_view::npos;
+  if (whole && !hasBreaks && std::string_view(*written).substr(mark.size()) != body) std::abort();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const pinslate::DecodedNote utf8 = pinslate::DecodeUtf8(bytes);
-  Check(utf8, pinslate::EncodeUtf8(utf8.text), bytes, Utf8);
-  // For UTF-16 the test on line breaks looks at bytes, which only skips more cases.
-  const pinslate::DecodedNote utf16 = pinslate::DecodeUtf16(bytes, false);
-  Check(utf16, pinslate::EncodeUtf16(utf16.text, false), bytes, Utf16Le);
+  for (NoteEncoding e : {NoteEncoding::Ansi, NoteEncoding::Utf8, NoteEncoding::Utf16Le, NoteEncoding::Utf16Be})
+    Check(e, bytes);
   return 0;
 }

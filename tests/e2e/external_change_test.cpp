@@ -1,6 +1,6 @@
 // Another program writes the note file while Pinslate runs (a text editor, a sync tool, a
 // restore): the next save keeps that version under a time-stamped name, says so once, and then
-// saves the editor's text as always. Saves that would lose nothing stay quiet.
+// saves the editor's text as always.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,12 +25,6 @@ std::vector<std::wstring> KeptCopies(const std::wstring& dir) {
     if (IsKeptCopy(n)) kept.push_back(n);
   }
   return kept;
-}
-
-std::uint64_t LastWrite(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA d{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) return 0;
-  return (static_cast<std::uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
 }
 
 // What the other program writes: the same length as what Pinslate last read or wrote, so that
@@ -150,64 +144,9 @@ const Change kChanges[] = {
 INSTANTIATE_TEST_SUITE_P(NoteFile, ChangedElsewhere, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------- nothing to keep
-
-struct Quiet {
-  const char* name;
-  // What happens to the note file between the first and the second hide, given the editor's text.
-  void (*between)(const Sandbox&, const std::string& editor);
-};
-
-void PrintTo(const Quiet& q, std::ostream* os) { *os << q.name; }
-
-void Nothing(const Sandbox&, const std::string&) {}
-
-void RewriteSameBytes(const Sandbox& box, const std::string&) {
-  const std::uint64_t before = LastWrite(box.NotePath());
-  const Bytes same = box.Note();
-  ASSERT_TRUE(same);
-  box.WriteNote(*same);
-  ASSERT_NE(LastWrite(box.NotePath()), before) << "the rewrite left the time as it was: the case proves nothing";
-}
-
-void WriteTheEditorsText(const Sandbox& box, const std::string& editor) { box.WriteNote(editor); }
-
-void Delete(const Sandbox& box, const std::string&) { ASSERT_TRUE(DeleteFileW(box.NotePath().c_str())); }
-
-class NothingElsewhere : public ::testing::TestWithParam<Quiet> {};
-
-TEST_P(NothingElsewhere, SavesWithoutACopyOrAWord) {
-  Sandbox box;
-  box.WriteNote("loaded\r\n");
-  Program p = Program::Start(box);
-  ShowWindowByClick(p);
-  TypeIntoNote(p, "a");
-  p.TrayClick();
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s));
-  p.ExpectNoErrorBox();
-
-  ShowWindowByClick(p);
-  TypeIntoNote(p, "b");
-  ASSERT_NO_FATAL_FAILURE(GetParam().between(box, p.MemoText()));
-  p.TrayClick();
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s)) << "the hide was held up";
-  p.ExpectNoErrorBox();
-  EXPECT_EQ(box.Note(), Bytes("loaded\r\nab"));
-  ChooseExit(p);
-  p.ExpectNoErrorBox(0ms);
-  EXPECT_EQ(p.WaitExit(), 0u);
-  EXPECT_EQ(box.Files(), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt"}));
-  ReportLost(box.Dir(), {"loaded\r\nab"});
-}
-
-const Quiet kQuiet[] = {
-    {"OwnSavesOnly", Nothing},
-    {"RewrittenWithTheSameBytes", RewriteSameBytes},
-    {"WrittenWithTheEditorsText", WriteTheEditorsText},
-    {"DeletedIsWrittenAgain", Delete},
-};
-INSTANTIATE_TEST_SUITE_P(NoteFile, NothingElsewhere, ::testing::ValuesIn(kQuiet),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Saves that would lose nothing (only this run's own saves, the same bytes written again, the
+// editor's text written by another program, the file deleted) stay quiet: the in-process table of
+// the keeping proves them (tests/win32/note_keeper_test.cpp).
 
 // ---------------------------------------------------------------- copies never replace files
 

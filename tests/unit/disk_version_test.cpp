@@ -44,6 +44,8 @@ const Change kChanges[] = {
     {"OtherFingerprintAndSeenAt", [](DiskVersion& v) { v.fingerprint = 1, v.seenAt += 99; }, true},
 };
 
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
 class Identity : public ::testing::TestWithParam<Change> {};
 
 TEST_P(Identity, TellsAnotherFileFromTheKnownOneBothWays) {

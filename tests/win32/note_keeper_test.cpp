@@ -143,9 +143,26 @@ void OldTimePutBack(Keeping& k) {
   test::WriteInPlace(k.Note(), kTheirsSameSize);
   test::SetLastWrite(k.Note(), old);
 }
+void SameBytes(Keeping& k) {
+  test::LetTheClockTick();
+  test::WriteInPlace(k.Note(), kMine);
+}
+void EditorsText(Keeping& k) {
+  test::LetTheClockTick();
+  test::WriteInPlace(k.Note(), Bytes(kTyped));
+}
+void Delete(Keeping& k) { ASSERT_TRUE(::DeleteFileW(k.Note().c_str())); }
 void Hold(Keeping& k) { k.hold_ = test::HoldOpen(k.Note()); }
 void MakeReadOnly(Keeping& k) { test::SetReadOnly(k.Note()); }
 
+// The editor's text in the note file, nothing beside it, no box.
+void SavedQuietly(Keeping& k) {
+  EXPECT_TRUE(k.thrown_.empty());
+  EXPECT_EQ(k.OnDisk(), Bytes(kTyped));
+  EXPECT_EQ(k.folder_.Names(), std::vector<std::wstring>{L"Pinslate.txt"});
+  EXPECT_TRUE(k.editor_.notices.empty() && k.editor_.errors.empty());
+  EXPECT_FALSE(k.keeper_.Unsaved());
+}
 // Their version in a time-stamped copy, the editor's text in the note file, one notice.
 void KeptTheirs(Keeping& k, const std::string& theirs) {
   EXPECT_TRUE(k.thrown_.empty());
@@ -200,13 +217,11 @@ const KeeperCase kCases[] = {
        EXPECT_FALSE(k.editor_.timerRuns);
        EXPECT_EQ(k.OnDisk()->size(), 3u << 20);
      }},
-    {"UnchangedTypedSave", kMine, true, Nothing, Save,
-     [](Keeping& k) {
-       EXPECT_TRUE(k.thrown_.empty());
-       EXPECT_EQ(k.OnDisk(), Bytes(kTyped));
-       EXPECT_TRUE(k.Kept(contract::kExternalSuffix).empty());
-       EXPECT_TRUE(k.editor_.notices.empty());
-     }},
+    {"UnchangedTypedSave", kMine, true, Nothing, Save, SavedQuietly},
+    // Nothing another program wrote would be lost: no copy, no word.
+    {"SameBytesTypedSave", kMine, true, SameBytes, Save, SavedQuietly},
+    {"EditorsTextTypedSave", kMine, true, EditorsText, Save, SavedQuietly},
+    {"DeletedTypedSave", kMine, true, Delete, Save, SavedQuietly},
     {"SizeChangedTypedSave", kMine, true, Longer, Save, [](Keeping& k) { KeptTheirs(k, kTheirsLonger); }},
     {"TimeOnlyTypedSave", kMine, true, SameSize, Save, [](Keeping& k) { KeptTheirs(k, kTheirsSameSize); }},
     {"IdentityOnlyTypedSave", kMine, true, RenamedOverWithTheOldTime, Save,

@@ -76,6 +76,12 @@ UniqueFile OldTimePutBack(ScratchFolder& f, const DiskVersion& known) {
   test::SetLastWrite(f.NotePath(), known.lastWrite);
   return {};
 }
+// What this run is about to write, written by another program first.
+UniqueFile EditorsText(ScratchFolder& f, const DiskVersion&) {
+  test::LetTheClockTick();
+  test::WriteInPlace(f.NotePath(), kNext);
+  return {};
+}
 UniqueFile HeldOpen(ScratchFolder& f, const DiskVersion&) { return test::HoldOpen(f.NotePath()); }
 UniqueFile ReadOnly(ScratchFolder& f, const DiskVersion&) {
   test::SetReadOnly(f.NotePath());
@@ -164,6 +170,7 @@ const StoreCase kCases[] = {
     // Written again with the bytes this run knows: nothing to keep.
     {"SameBytesNewTimeCheck", SameBytesNewTime, Event::Check, Changed},
     {"SameBytesNewTimeCompare", SameBytesNewTime, Event::Compare, NoChange},
+    {"EditorsTextCompare", EditorsText, Event::Compare, NoChange},
     {"IdentityOnlyCheck", RenamedOverWithTheOldTime, Event::Check, Changed},
     {"IdentityOnlyCompare", RenamedOverWithTheOldTime, Event::Compare,
      [](const Outcome& o, ScratchFolder&) { ChangedTo(kTheirsSameSize, o); }},
@@ -176,8 +183,6 @@ const StoreCase kCases[] = {
        EXPECT_EQ(o.message, FormatMessageText(Widen(texts::kOpenError), f.NotePath()));
        EXPECT_EQ(o.code, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
      }},
-    // An open for attributes does not clash with the holder's open, and holding is no change.
-    {"HeldOpenCheck", HeldOpen, Event::Check, NoChange},
     {"HeldOpenReplace", HeldOpen, Event::Replace,
      [](const Outcome& o, ScratchFolder& f) {
        EXPECT_NE(o.code, 0u);

@@ -7,6 +7,7 @@
 #include "core/backup_name.h"
 #include "core/texts.h"
 #include "placement/placement_memory.h"
+#include "win/module_path.h"
 #include "win/regional_settings.h"
 #include "win/version_info.h"
 #include "win/win.h"
@@ -60,6 +61,7 @@ void NoteWindow::Create(const std::wstring& noteFolder, const std::function<void
   placement_->Attach();
 
   Guarded([&] { LoadAtStart(noteFolder); });
+  Guarded([this] { keeper_.TellKeptFromLastRun(); });
   starting_ = false;
   // Served by the loop, once the start is through.
   if (std::exchange(bringUpHeld_, false)) ::PostMessageW(Handle(), BringUpMessage(), 0, 0);
@@ -176,6 +178,7 @@ void NoteWindow::CreateTooltips() {
 
 void NoteWindow::LoadAtStart(const std::wstring& noteFolder) {
   controls_.SetCaption(contract::kVersionLabelId, Widen(texts::kVersionLabel) + Widen(GetVersionText()));
+  keeper_.KeepNoticesUnder(contract::kRegistryRoot + ExecutableBaseName());
   keeper_.Open(noteFolder, contract::kNoteBaseName, contract::kNoteExtension);
 }
 
@@ -209,6 +212,7 @@ void NoteWindow::CatchUpWithDisk() {
 }
 
 void NoteWindow::ExitProgram() {
+  // A rescued text is safe too: the program ends either way.
   keeper_.SaveAndTell();
   Application::Instance().Terminate();
 }
@@ -225,7 +229,8 @@ void NoteWindow::ShowFace() { trayIcon_.SetIcon(trayIcon_.Icons()[noteEdit_.Text
 void NoteWindow::ToggleShown() {
   auto& app = Application::Instance();
   if (Visible()) {
-    keeper_.SaveAndTell();
+    // A rescued text keeps the window shown, as a failed save does: the note file lacks it.
+    if (keeper_.SaveAndTell() == NoteKeeper::Kept::Rescued) return;
     Hide();
     app.Minimize();
     HideTaskbarButton();
@@ -238,6 +243,7 @@ void NoteWindow::ToggleShown() {
     HideTaskbarButton();
     // tooltips_ wait for half a second of hovering anyway: make them once the window is up.
     if (!tooltips_) ::PostMessageW(Handle(), kCreateTooltips, 0, 0);
+    Guarded([this] { keeper_.TellUnwritableFolderOnce(); });
   }
 }
 
@@ -436,6 +442,7 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (wp == PBT_APMSUSPEND) keeper_.SaveInBackground();
       return TRUE;
     case WM_ENDSESSION:
+      if (!wp) keeper_.SessionGoesOn();
       return 0;
     case kCreateTooltips:
       CreateTooltips();

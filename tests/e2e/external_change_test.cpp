@@ -43,15 +43,12 @@ void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBytes(box
 
 // ---------------------------------------------------------------- a copy is kept
 
-// When the other program writes, relative to Pinslate's own saves.
-enum class Moment { WhileShown, WhileHiddenAfterAHide, WhileHiddenSinceStart };
 // The save that meets the changed file.
 enum class Save { Hide, Exit, CloseRequest, LogOff };
 
 struct Change {
   const char* name;
   bool fileAtStart;
-  Moment moment;
   Save save;
   void (*write)(const Sandbox&, const std::string&);
 };
@@ -60,24 +57,19 @@ void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
 
 class ChangedElsewhere : public ::testing::TestWithParam<Change> {};
 
-// XInput: the typed text must still be unsaved when the other program writes, so no other
-// test may take the activation meanwhile (a lost activation saves).
+// Typed text not yet saved meets the change: with nothing unsaved nothing is written over the
+// other version at all (keeping_test.cpp). XInput: the typed text must still be unsaved when the
+// other program writes, so no other test may take the activation meanwhile (a lost activation
+// saves).
 TEST_P(ChangedElsewhere, KeepsTheirsSavesTheEditorsTextTellsOnce_XInput) {
   const Change& c = GetParam();
   Sandbox box;
   if (c.fileAtStart) box.WriteNote("loaded at start\r\n");
   Program p = Program::Start(box);
   std::string editor = p.MemoText();
-  if (c.moment != Moment::WhileHiddenSinceStart) {
-    ShowWindowByClick(p);
-    TypeIntoNote(p, "typed");
-    editor += "typed";
-  }
-  if (c.moment == Moment::WhileHiddenAfterAHide) {
-    p.TrayClick();
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s));
-    p.ExpectNoErrorBox();  // its own save is no change by another program
-  }
+  ShowWindowByClick(p);
+  TypeIntoNote(p, "typed");
+  editor += "typed";
   const std::string theirs = TheirVersionOf(box.Note());
   // (A change while hidden is what the next show brings up: autosave_test.cpp.)
   ASSERT_NO_FATAL_FAILURE(c.write(box, theirs));
@@ -134,12 +126,11 @@ TEST_P(ChangedElsewhere, KeepsTheirsSavesTheEditorsTextTellsOnce_XInput) {
 }
 
 const Change kChanges[] = {
-    {"BetweenShowAndHide", true, Moment::WhileShown, Save::Hide, WriteInPlace},
-    {"BeforeExit", true, Moment::WhileHiddenSinceStart, Save::Exit, WriteInPlace},
-    {"BeforeExitAfterAHide", true, Moment::WhileHiddenAfterAHide, Save::Exit, WriteInPlace},
-    {"BeforeCloseRequest", true, Moment::WhileShown, Save::CloseRequest, WriteInPlace},
-    {"BeforeLogOff", true, Moment::WhileShown, Save::LogOff, WriteInPlace},
-    {"CreatedAfterAStartThatFoundNone", false, Moment::WhileShown, Save::Hide, WriteInPlace},
+    {"BetweenShowAndHide", true, Save::Hide, WriteInPlace},
+    {"BeforeExit", true, Save::Exit, WriteInPlace},
+    {"BeforeCloseRequest", true, Save::CloseRequest, WriteInPlace},
+    {"BeforeLogOff", true, Save::LogOff, WriteInPlace},
+    {"CreatedAfterAStartThatFoundNone", false, Save::Hide, WriteInPlace},
 };
 INSTANTIATE_TEST_SUITE_P(NoteFile, ChangedElsewhere, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });

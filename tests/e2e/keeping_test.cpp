@@ -4,11 +4,9 @@
 // is named at the first show and its text rescued at Exit, and a notice a log-off would drop
 // comes at the next start.
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <regex>
-#include <set>
 
 #include "e2e_util.h"
 
@@ -251,17 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- a folder that cannot be written
 
-std::wstring RescueFolder() {
-  wchar_t path[MAX_PATH] = {};
-  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
-  return std::wstring(path) + L"\\Pinslate\\";
-}
-
-std::set<std::wstring> RescueFiles() {
-  const auto names = ListFolder(RescueFolder());
-  return {names.begin(), names.end()};
-}
-
 TEST(ReadOnlyFolder, FirstShowSaysSoAndExitRescuesTheTypedText_XInput) {
   Sandbox box;
   FullDisk disk(box, 2048);  // a tmpfs of its own, not filled: only made read-only
@@ -269,7 +256,6 @@ TEST(ReadOnlyFolder, FirstShowSaysSoAndExitRescuesTheTypedText_XInput) {
   const std::string old = "on a read-only medium";
   WriteBytes(disk.NotePath(), old);
   ASSERT_TRUE(disk.Remount(true)) << "remount read-only";
-  const auto rescuedBefore = RescueFiles();
 
   HWND icon = nullptr;
   Program p = LaunchWithIcon(disk.Exe(), icon);
@@ -283,22 +269,10 @@ TEST(ReadOnlyFolder, FirstShowSaysSoAndExitRescuesTheTypedText_XInput) {
 
   ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L" and typed", old + " and typed"));
   ChooseExit(p);
-  const auto box2 = p.WaitErrorBox();
-  EXPECT_TRUE(box2 && box2->find(L"Datei " + disk.NotePath() + L" kann nicht erstellt werden") == 0)
-      << "box: " << Show(box2);
+  const auto rescue = p.WaitErrorBox();
   EXPECT_EQ(p.WaitExit(), 0u) << "Exit did not end with the text rescued";
-
-  std::vector<std::wstring> rescued;
-  for (const auto& n : RescueFiles()) {
-    if (!rescuedBefore.count(n)) rescued.push_back(n);
-  }
-  ASSERT_EQ(rescued.size(), 1u) << "rescue files made";
-  const std::wstring path = RescueFolder() + rescued[0];
-  EXPECT_TRUE(Names(box2, path)) << "the box does not name " << Narrow(path) << ": " << Show(box2);
-  EXPECT_EQ(ReadBytes(path), Bytes(old + " and typed"));
+  ExpectRescued(rescue, L"Datei " + disk.NotePath() + L" kann nicht erstellt werden", old + " and typed");
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes(old));
-  ReportLost(RescueFolder(), {old + " and typed"});
-  DeleteFileW(path.c_str());
   ASSERT_TRUE(disk.Remount(false)) << "remount writable";
 }
 

@@ -2,6 +2,9 @@
 // disk at the start or what another program does while the note is open, what the user or the
 // program does then, and what the editor, the boxes and the folder must show.
 #include <gtest/gtest.h>
+#include <windows.h>
+// after windows.h
+#include <shlobj.h>
 
 #include <functional>
 #include <regex>
@@ -99,6 +102,21 @@ class Keeping : public ::testing::Test {
     } catch (const Error& e) {
       thrown_.push_back(e.message());
     }
+  }
+  // One error box that starts with `error` and names a rescue file holding the editor's text;
+  // the file is removed after the look.
+  void ExpectRescued(const std::wstring& error) {
+    ASSERT_EQ(editor_.errors.size(), 1u);
+    const std::wstring& box = editor_.errors[0];
+    EXPECT_EQ(box.rfind(error, 0), 0u) << ToUtf8(box);
+    wchar_t local[MAX_PATH] = {};
+    ASSERT_EQ(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local), S_OK);
+    const size_t at = box.find(std::wstring(local) + L"\\Pinslate\\Pinslate-");
+    const size_t end = at == std::wstring::npos ? at : box.find(L"-rescued", at);
+    ASSERT_NE(end, std::wstring::npos) << ToUtf8(box);
+    const std::wstring path = box.substr(at, box.find(L".txt", end) + 4 - at);
+    EXPECT_EQ(test::ReadAll(path), Bytes(editor_.text)) << ToUtf8(path);
+    ::DeleteFileW(path.c_str());
   }
   void Type(const std::u16string& text) {
     editor_.text = text;
@@ -250,15 +268,22 @@ const KeeperCase kCases[] = {
        EXPECT_EQ(k.editor_.text, kTyped);
        EXPECT_TRUE(k.keeper_.Unsaved());
      }},
+    // A failed background save starts the rest again, twice as long each time, at most a minute.
     {"HeldOpenTypedBackgroundSave", kMine, true, Hold, SaveInBackground,
      [](Keeping& k) {
        EXPECT_TRUE(k.editor_.errors.empty() && k.editor_.notices.empty() && k.thrown_.empty()) << "silent";
        EXPECT_TRUE(k.keeper_.Unsaved()) << "the next try saves it";
+       for (unsigned ms : {2000u, 4000u, 8000u, 16000u, 32000u, 60000u, 60000u}) {
+         EXPECT_TRUE(k.editor_.timerRuns) << "no try is coming";
+         EXPECT_EQ(k.editor_.timerMs, ms);
+         k.keeper_.SaveInBackground();
+       }
        k.hold_.reset();
        EXPECT_EQ(k.OnDisk(), kMine);
        k.keeper_.SaveInBackground();
        EXPECT_EQ(k.OnDisk(), Bytes(kTyped));
        EXPECT_FALSE(k.keeper_.Unsaved());
+       EXPECT_FALSE(k.editor_.timerRuns) << "a try is left running with nothing unsaved";
      }},
     {"HeldOpenTypedSave", kMine, true, Hold, Save,
      [](Keeping& k) {
@@ -267,10 +292,12 @@ const KeeperCase kCases[] = {
        k.hold_.reset();
        EXPECT_EQ(k.OnDisk(), kMine);
      }},
+    // A file that cannot be written: the text is rescued, and the box names the rescue file.
     {"ReadOnlyTypedSave", kMine, true, MakeReadOnly, Save,
      [](Keeping& k) {
-       EXPECT_EQ(k.thrown_, std::vector<std::wstring>{FormatMessageText(Widen(texts::kCreateError), k.Note())});
-       EXPECT_TRUE(k.keeper_.Unsaved());
+       EXPECT_TRUE(k.thrown_.empty());
+       k.ExpectRescued(FormatMessageText(Widen(texts::kCreateError), k.Note()));
+       EXPECT_TRUE(k.keeper_.Unsaved()) << "the note file still lacks the text";
        EXPECT_EQ(k.OnDisk(), kMine);
      }},
     // With nothing unsaved a log-off leaves a note made read-only on purpose alone.
@@ -282,8 +309,16 @@ const KeeperCase kCases[] = {
      }},
     {"ReadOnlyTypedSessionEnd", kMine, true, MakeReadOnly, SessionEnd,
      [](Keeping& k) {
-       EXPECT_EQ(k.thrown_.size(), 1u) << "the session must not end";
-       EXPECT_TRUE(k.keeper_.Unsaved());
+       EXPECT_TRUE(k.thrown_.empty()) << "rescued: the session may end";
+       k.ExpectRescued(FormatMessageText(Widen(texts::kCreateError), k.Note()));
+     }},
+    // Nothing unsaved, and another program wrote a newer file: a save writes nothing over it.
+    {"TimeOnlySave", kMine, false, SameSize, Save,
+     [](Keeping& k) {
+       EXPECT_TRUE(k.thrown_.empty());
+       EXPECT_EQ(k.OnDisk(), kTheirsSameSize);
+       EXPECT_EQ(k.folder_.Names(), std::vector<std::wstring>{L"Pinslate.txt"});
+       EXPECT_TRUE(k.editor_.notices.empty());
      }},
 };
 

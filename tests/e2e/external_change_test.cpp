@@ -233,6 +233,8 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   WriteBytes(disk.NotePath(), "mine");
   Program p = Program::Launch(disk.Exe());
   ASSERT_TRUE(p.WaitStarted());
+  // Typed into while hidden: with nothing unsaved Exit would leave the other version alone.
+  TypeIntoNote(p, "!");
   WriteBytes(disk.NotePath(), c.theirs);
   ASSERT_NO_FATAL_FAILURE(disk.Fill());
 
@@ -261,8 +263,8 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(c.theirs));
-  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("mine"));
-  ReportLost(disk.Dir(), {"mine", c.theirs});
+  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("mine!"));
+  ReportLost(disk.Dir(), {"mine!", c.theirs});
 }
 
 const FullDiskCase kFullDiskCases[] = {
@@ -289,6 +291,8 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   Sandbox box;
   box.WriteNote("mine");
   Program p = Program::Start(box);
+  // Typed into while hidden: with nothing unsaved Exit would leave the other version alone.
+  TypeIntoNote(p, "!");
   box.WriteNote(c.theirs);
   auto held = std::make_unique<HeldOpen>(box.NotePath());
   ChooseExit(p);
@@ -304,8 +308,8 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   const auto kept = KeptCopies(box.Dir());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(box.Read(kept[0]), Bytes(c.theirs));
-  EXPECT_EQ(box.Note(), Bytes("mine"));
-  ReportLost(box.Dir(), {"mine", c.theirs});
+  EXPECT_EQ(box.Note(), Bytes("mine!"));
+  ReportLost(box.Dir(), {"mine!", c.theirs});
 }
 
 const HeldCase kHeldCases[] = {

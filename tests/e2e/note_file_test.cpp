@@ -292,8 +292,9 @@ TEST(NoteFile, FolderOutsideTheAnsiCodePageIsNamedExactlyInTheMessage) {
   ASSERT_TRUE(CreateDirectoryW(box.NotePath().c_str(), nullptr));
   Program p = Program::Start(box);
   ChooseExit(p);
-  p.ExpectErrorBox(CreateError(box.NotePath()));
-  EXPECT_TRUE(p.Running());
+  // A folder in the note's place cannot be written: the box names both, and Exit ends.
+  ExpectRescued(p.WaitErrorBox(), CreateError(box.NotePath()), "");
+  EXPECT_EQ(p.WaitExit(), 0u);
 }
 
 // ---------------------------------------------------------------- the full disk

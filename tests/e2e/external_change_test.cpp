@@ -172,6 +172,7 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput)
   box.WriteNote("mine");
   Program p = Program::Start(box);
   ShowWindowByClick(p);
+  TypeIntoNote(p, "!");  // unsaved: with nothing unsaved a hide leaves the other version alone
   box.WriteNote("first change elsewhere");
   p.TrayClick();
   ASSERT_TRUE(p.WaitErrorBox().has_value());
@@ -189,6 +190,7 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput)
     planted.push_back(*later);
   }
   ShowWindowByClick(p);
+  TypeIntoNote(p, "!");
   box.WriteNote("second change elsewhere");
   p.TrayClick();
   const auto notice = p.WaitErrorBox();
@@ -205,8 +207,8 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput)
   EXPECT_NE(second[0].find(L"-external-2.txt"), std::wstring::npos) << Narrow(second[0]);
   EXPECT_EQ(box.Read(second[0]), Bytes("second change elsewhere"));
   EXPECT_TRUE(Names(notice, box.Path(second[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
-  EXPECT_EQ(box.Note(), Bytes("mine"));
-  ReportLost(box.Dir(), {"mine", "first change elsewhere", "second change elsewhere"});
+  EXPECT_EQ(box.Note(), Bytes("mine!!"));
+  ReportLost(box.Dir(), {"mine!!", "first change elsewhere", "second change elsewhere"});
 }
 
 // ---------------------------------------------------------------- faults while keeping

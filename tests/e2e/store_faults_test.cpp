@@ -162,6 +162,7 @@ TEST_P(ChangeWithTheOldTime, IsKeptBeforeTheSave_XInput) {
   box.WriteNote("loaded at start");
   Program p = Program::Start(box);
   ShowWindowByClick(p);
+  TypeIntoNote(p, "!");  // unsaved: with nothing unsaved the hide would leave their file alone
   const Times before = TimesOf(box.NotePath());
   const std::string theirs = "LOADED AT START";
   if (GetParam().byRename) {
@@ -182,7 +183,7 @@ TEST_P(ChangeWithTheOldTime, IsKeptBeforeTheSave_XInput) {
   ASSERT_EQ(kept.size(), 1u) << "the other program's version was written over";
   EXPECT_EQ(box.Read(kept[0]), Bytes(theirs));
   EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << Narrow(notice.value_or(L"no notice"));
-  EXPECT_EQ(box.Note(), Bytes("loaded at start"));
+  EXPECT_EQ(box.Note(), Bytes("loaded at start!"));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
 }

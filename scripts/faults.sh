@@ -168,7 +168,7 @@ cases=(
 # itself (as root Wine lets a write through a read-only file); mounting needs root, so the
 # read-only folder is skipped there and says so.
 nobody_cases=(
-  "*CreateErrorTest*ReadOnlyFile*:Lifecycle.LogOffWhoseSaveFails*:ReadOnlyFolder.*;read-only note file and folder, as user 65534;the read-only attribute, a read-only tmpfs, with the system's own refusal"
+  "*CreateErrorTest*ReadOnlyFile*:Lifecycle.LogOffWhoseSaveFails*:Lifecycle.LogOffOnAReadOnlyNote*:ReadOnlyFolder.*;read-only note file and folder, as user 65534;the read-only attribute, a read-only tmpfs, with the system's own refusal"
 )
 
 # The row's last two cells from a test log: how many tests passed and were skipped (and why),

@@ -83,7 +83,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     app.mainForm = &form1;
     // Published before the note is loaded: a second start while this one still shows a box
     // of its start is answered once the start is done.
-    form1.Create([&instance](HWND window) { instance.Publish(window); });
+    form1.Create(ExecutableFolder(), [&instance](HWND window) { instance.Publish(window); });
     app.OnKeyPreview = [&form1](MSG& msg) { return form1.PreviewKey(msg); };
     g_form = &form1;
     ::SetUnhandledExceptionFilter(SaveNoteOnCrash);
@@ -99,7 +99,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     form1.Terminate();
     app.mainForm = nullptr;
   }
-  NoteBasePath.clear();
-  NoteExtension.clear();
   return 0;
 }

@@ -2,15 +2,11 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <new>
-#include <stdexcept>
 #include <utility>
 
 #include "core/backup_name.h"
 #include "core/texts.h"
 #include "placement/placement_memory.h"
-#include "store/note_file.h"
 #include "win/module_path.h"
 #include "win/regional_settings.h"
 #include "win/version_info.h"
@@ -22,13 +18,7 @@ namespace {
 constexpr int kTooltipShowMs = 500;
 constexpr int kTooltipHideMs = 2500;
 constexpr UINT kCreateTooltips = WM_APP + 10;
-constexpr UINT_PTR kSavePauseTimer = 1;
-// The note is saved once it has rested this long. A save costs about 20 ms per MB, so a large
-// note rests 2 s per MB: saving then takes about 1% of the time however long the note, up to
-// a minute's rest.
-constexpr UINT kPauseMs = 2000;
-constexpr UINT kPausePerMegabyteMs = 2000;
-constexpr UINT kLongestPauseMs = 60000;
+constexpr UINT_PTR kBackgroundSaveTimer = 1;
 
 HICON LoadFace(const wchar_t* name) {
   return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
@@ -44,7 +34,7 @@ UINT NoteWindow::BringUpMessage() {
 NoteWindow::NoteWindow() = default;
 NoteWindow::~NoteWindow() = default;
 
-void NoteWindow::Create(const std::function<void(HWND)>& windowMade) {
+void NoteWindow::Create(const std::wstring& noteFolder, const std::function<void(HWND)>& windowMade) {
   const FormDesign& d = NoteWindowDesign();
   starting_ = true;
   CreateOwnClass(contract::kNoteWindowClass, Widen(texts::kTitle).c_str(), WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN,
@@ -63,14 +53,15 @@ void NoteWindow::Create(const std::function<void(HWND)>& windowMade) {
 
   noteEdit_.OnChange = [this] { NoteChanged(); };
   noteEdit_.OnContextMenu = [this](int x, int y) { OpenNoteMenu(x, y); };
-  OnClose = [this](CloseAction&) { SaveAndTell(); };
+  OnClose = [this](CloseAction&) { keeper_.SaveAndTell(); };
   OnShow = [this] { HideTaskbarButton(); };
   OnHide = [this] { HideTaskbarButton(); };
   // The placement memory takes over show, close query and destroy once the design is loaded.
   placement_ = std::make_unique<PlacementMemory>(*this);
   placement_->Attach();
 
-  Guarded([this] { LoadAtStart(); });
+  Guarded([&] { LoadAtStart(noteFolder); });
+  Guarded([this] { keeper_.TellKeptFromLastRun(); });
   starting_ = false;
   // Served by the loop, once the start is through.
   if (std::exchange(bringUpHeld_, false)) ::PostMessageW(Handle(), BringUpMessage(), 0, 0);
@@ -185,227 +176,81 @@ void NoteWindow::CreateTooltips() {
   }
 }
 
-void NoteWindow::LoadAtStart() {
+void NoteWindow::LoadAtStart(const std::wstring& noteFolder) {
   controls_.SetCaption(contract::kVersionLabelId, Widen(texts::kVersionLabel) + Widen(GetVersionText()));
-  NoteBasePath = ExecutableFolder() + contract::kNoteBaseName;
-  NoteExtension = contract::kNoteExtension;
-  RemoveSaveLeftovers(NoteFileName());
-  LoadNote();
+  keeper_.KeepNoticesUnder(contract::kRegistryRoot + ExecutableBaseName());
+  keeper_.Open(noteFolder, contract::kNoteBaseName, contract::kNoteExtension);
 }
 
-void NoteWindow::LoadNote() {
-  std::wstring name = NoteFileName();
-  if (NoteFileExists(name)) {
-    LoadedNote note;
-    // A file too big for this process's memory is one the editor cannot hold either.
-    auto fits = [this](auto&& step) {
-      try {
-        return step();
-      } catch (const std::bad_alloc&) {
-      } catch (const std::length_error&) {
-      }
-      keepOnSave_ = true;
-      throw Error(Widen(texts::kCapacityError));
-    };
-    try {
-      note = fits([&] { return ReadNoteFile(name); });
-    } catch (const Error& e) {
-      keepOnSave_ = true;
-      // The open failed (a system error): every show tries again. A note too big stays as it is.
-      loadPending_ = e.code() != 0;
-      throw;
-    } catch (...) {
-      keepOnSave_ = true;
-      throw;
-    }
-    if (note.cutAtNul || note.invalid) keepOnSave_ = true;
-    if (!fits([&] { return TakeLoaded(note); })) {
-      keepOnSave_ = true;
-      refused_ = note.disk;
-      throw Error(Widen(texts::kCapacityError));
-    }
-    return;
-  }
-  noteEdit_.Select(0, 0);
+std::string NoteWindow::EncodedText(NoteEncoding& encoding) const {
+  return noteEdit_.WithText([&](std::u16string_view t) { return EncodeNote(t, encoding); });
 }
 
-bool NoteWindow::TakeLoaded(const LoadedNote& note) {
-  if (note.text != noteEdit_.Text()) {
-    if (!noteEdit_.SetText(note.text, false)) return false;
-    noteEdit_.EmptyUndo();
-    NoteChanged();
-  }
-  encoding_ = note.encoding;
-  disk_ = note.disk;
-  int end = noteEdit_.TextLength();
-  noteEdit_.Select(end, end);
-  // What the editor holds is what the file holds.
-  unsaved_ = false;
-  StopPause();
-  if (note.cutAtNul || note.invalid) {
-    const char* why = note.cutAtNul ? texts::kNulInNote : texts::kInvalidInNote;
-    Application::Instance().ShowError(FormatMessageText(Widen(why), NoteFileName()));
-  }
+bool NoteWindow::TakeText(const std::u16string& text) {
+  if (text == noteEdit_.Text()) return true;
+  if (!noteEdit_.SetText(text, false)) return false;
+  noteEdit_.EmptyUndo();
+  ShowFace();
   return true;
 }
 
+void NoteWindow::PlaceCaret(bool atEnd) {
+  const int at = atEnd ? noteEdit_.TextLength() : 0;
+  noteEdit_.Select(at, at);
+}
+
+void NoteWindow::StartBackgroundSaveTimer(unsigned ms) { ::SetTimer(Handle(), kBackgroundSaveTimer, ms, nullptr); }
+
+void NoteWindow::StopBackgroundSaveTimer() { ::KillTimer(Handle(), kBackgroundSaveTimer); }
+
+void NoteWindow::ShowError(const std::wstring& message) { Application::Instance().ShowError(message); }
+
+void NoteWindow::ShowNotice(const std::wstring& message) { Application::Instance().ShowNotice(message); }
+
 void NoteWindow::CatchUpWithDisk() {
-  if (unsaved_ || saving_ || NoteBasePath.empty()) return;
-  const std::wstring name = NoteFileName();
-  if (!loadPending_ && !ChangedOnDisk(name, disk_)) return;
-  // A version the editor could not take whole waits for the next save, which keeps it aside.
-  if (refused_.exists && !ChangedOnDisk(name, refused_)) return;
-  const DiskVersion now = NoteFileVersion(name);
-  if (!now.exists) return;
-  LoadedNote note;
-  bool whole = false;
-  try {
-    note = ReadNoteFile(name);
-    whole = !note.cutAtNul && !note.invalid && TakeLoaded(note);
-  } catch (const Error& e) {
-    // Held open by the program that writes it (a system error): the next show or activation
-    // tries again.
-    if (e.code() != 0) return;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  if (!whole) {
-    refused_ = now;
-    return;
-  }
-  loadPending_ = false;
-  keepOnSave_ = false;
-}
-
-void NoteWindow::SaveAndTell() {
-  try {
-    SaveNote(true);
-  } catch (...) {
-    TellDeferred();
-    throw;
-  }
-  TellDeferred();
-}
-
-void NoteWindow::TellDeferred() {
-  for (const std::wstring& notice : std::exchange(deferredNotices_, {})) Application::Instance().ShowNotice(notice);
-}
-
-void NoteWindow::SaveInBackground() {
-  StopPause();
-  if (!unsaved_ || saving_ || NoteBasePath.empty()) return;
-  try {
-    SaveNote(false);
-  } catch (const std::exception&) {
-    // Still unsaved: the next pause, activation change or hide tries again, and a hide, Exit
-    // or close says why it fails.
-  }
-}
-
-void NoteWindow::StartPause() { ::SetTimer(Handle(), kSavePauseTimer, PauseMs(), nullptr); }
-
-void NoteWindow::StopPause() { ::KillTimer(Handle(), kSavePauseTimer); }
-
-UINT NoteWindow::PauseMs() const {
-  const unsigned long long bytes = static_cast<unsigned long long>(noteEdit_.TextLength());
-  const unsigned long long ms = bytes * kPausePerMegabyteMs / (1u << 20);
-  return static_cast<UINT>(std::clamp<unsigned long long>(ms, kPauseMs, kLongestPauseMs));
-}
-
-void NoteWindow::SaveBeforeCrash() { SaveNote(false); }
-
-void NoteWindow::SaveNote(bool tellUser) {
-  // Through a symbolic link the save goes to the link's target, so that the link stays.
-  const std::wstring name = SaveTargetOf(NoteFileName());
-  // Nothing typed into an editor that could not read the note: the file is the note as it is.
-  if (loadPending_ && !unsaved_ && NoteFileExists(name)) return;
-  const bool wasSaving = std::exchange(saving_, true);
-  struct Restore {
-    bool& flag;
-    bool value;
-    ~Restore() { flag = value; }
-  } restore{saving_, wasSaving};
-  NoteEncoding encoding = encoding_;
-  const std::string text = noteEdit_.WithText([&](std::u16string_view t) { return EncodeNote(t, encoding); });
-  std::wstring notice;
-  if (keepOnSave_ && NoteFileExists(name)) {
-    notice = FormatMessageText(Widen(texts::kKeptAside), KeepAside(name, NoteBasePath, NoteExtension));
-  } else if (auto other = ChangedElsewhere(name, disk_, text)) {
-    // Another program wrote the note file since this run last read or wrote it: its version is
-    // kept under a time-stamped name before the editor's text replaces it.
-    std::wstring stem =
-        NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) + contract::kExternalSuffix;
-    std::wstring kept =
-        other->unread ? MoveAside(name, stem, NoteExtension) : WriteNew(stem, NoteExtension, other->bytes);
-    disk_ = other->disk;
-    notice = FormatMessageText(Widen(texts::kKeptExternal), kept);
-  }
-  keepOnSave_ = false;
-  // Told once the note is on disk, so that a log-off waiting on the box loses nothing; told
-  // also when the write fails, which must not hide where the other bytes went.
-  // A save nobody asked for keeps its notice for the next one the user asks for.
-  auto tell = [&] {
-    if (notice.empty()) return;
-    if (tellUser) {
-      Application::Instance().ShowNotice(notice);
-    } else {
-      deferredNotices_.push_back(notice);
-    }
-  };
-  try {
-    disk_ = WriteReplacing(name, text);
-  } catch (...) {
-    tell();
-    throw;
-  }
-  unsaved_ = false;
-  loadPending_ = false;
-  StopPause();
-  if (encoding != encoding_) {
-    // Said once: the file is UTF-8 from now on, and the next start loads it as such.
-    encoding_ = encoding;
-    if (!notice.empty()) notice += L"\n\n";
-    notice += FormatMessageText(Widen(texts::kNowUtf8), name);
-  }
-  tell();
+  Guarded([this] { keeper_.CatchUpWithDisk(); });
 }
 
 void NoteWindow::ExitProgram() {
-  SaveAndTell();
+  // A rescued text is safe too: the program ends either way.
+  keeper_.SaveAndTell();
   Application::Instance().Terminate();
 }
 
 void NoteWindow::HideTaskbarButton() { ::ShowWindow(Application::Instance().Handle(), SW_HIDE); }
 
 void NoteWindow::NoteChanged() {
-  unsaved_ = true;
-  StartPause();
-  trayIcon_.SetIcon(trayIcon_.Icons()[noteEdit_.TextLength() > 0 ? 1 : 0]);
+  keeper_.Edited();
+  ShowFace();
 }
+
+void NoteWindow::ShowFace() { trayIcon_.SetIcon(trayIcon_.Icons()[noteEdit_.TextLength() > 0 ? 1 : 0]); }
 
 void NoteWindow::ToggleShown() {
   auto& app = Application::Instance();
   if (Visible()) {
-    SaveAndTell();
+    // A rescued text keeps the window shown, as a failed save does: the note file lacks it.
+    if (keeper_.SaveAndTell() == NoteKeeper::Kept::Rescued) return;
     Hide();
     app.Minimize();
     HideTaskbarButton();
   } else {
     // The window comes up with what is on disk, not with what another program replaced.
-    Guarded([this] { CatchUpWithDisk(); });
+    CatchUpWithDisk();
     Show();
     app.Restore();
     app.BringToFront();
     HideTaskbarButton();
     // tooltips_ wait for half a second of hovering anyway: make them once the window is up.
     if (!tooltips_) ::PostMessageW(Handle(), kCreateTooltips, 0, 0);
+    Guarded([this] { keeper_.TellUnwritableFolderOnce(); });
   }
 }
 
 void NoteWindow::BringUp() {
   if (Visible() && ::GetForegroundWindow() != Handle()) {
     // Typing must go into the note now, not into the program that was active.
-    Guarded([this] { CatchUpWithDisk(); });
+    CatchUpWithDisk();
     Application::Instance().BringToFront();
     return;
   }
@@ -449,11 +294,7 @@ void NoteWindow::ClearNote() {
 }
 
 void NoteWindow::BackupAndClear() {
-  // Separators of the regional settings must not turn into folders or streams of the name.
-  std::wstring stem = NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings())));
-  // In the encoding the note's own save would take; the note itself is not switched by it.
-  NoteEncoding encoding = encoding_;
-  WriteNew(stem, NoteExtension, noteEdit_.WithText([&](std::u16string_view t) { return EncodeNote(t, encoding); }));
+  keeper_.WriteBackup();
   ClearNote();
 }
 
@@ -522,13 +363,9 @@ bool NoteWindow::PreviewKey(MSG& msg) {
 }
 
 bool NoteWindow::QueryEndSession() {
-  // The session may end only once the note is safe on disk. With nothing to write, the file is
-  // left alone: a note made read-only on purpose, or a newer one from another program.
+  // The placement is stored first; then the note must be safe on disk before the session ends.
   CloseQuery();
-  // A file that could not be read at the start waits for the user's first keystroke.
-  const bool mustKeepAside = keepOnSave_ && !loadPending_;
-  if (!unsaved_ && !mustKeepAside) return true;
-  return Guarded([this] { SaveAndTell(); });
+  return Guarded([this] { keeper_.SaveForSessionEnd(); });
 }
 
 LRESULT NoteWindow::ControlColour(HDC dc, HWND control) {
@@ -588,23 +425,24 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_QUERYENDSESSION:
       return QueryEndSession() ? TRUE : FALSE;
     case WM_TIMER:
-      if (wp != kSavePauseTimer) return Form::HandleMessage(msg, wp, lp);
-      SaveInBackground();
+      if (wp != kBackgroundSaveTimer) return Form::HandleMessage(msg, wp, lp);
+      keeper_.SaveInBackground();
       return 0;
     case WM_ACTIVATE: {
       const LRESULT result = Form::HandleMessage(msg, wp, lp);
       if (LOWORD(wp) == WA_INACTIVE) {
-        SaveInBackground();
+        keeper_.SaveInBackground();
       } else {
-        CatchUpWithDisk();
+        keeper_.CatchUpWithDisk();
       }
       return result;
     }
     case WM_POWERBROADCAST:
       // The machine may not come back: what is typed goes to disk before it sleeps.
-      if (wp == PBT_APMSUSPEND) SaveInBackground();
+      if (wp == PBT_APMSUSPEND) keeper_.SaveInBackground();
       return TRUE;
     case WM_ENDSESSION:
+      if (!wp) keeper_.SessionGoesOn();
       return 0;
     case kCreateTooltips:
       CreateTooltips();
@@ -625,7 +463,7 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void NoteWindow::SaveIfChanged() {
-  if (unsaved_ && !NoteBasePath.empty()) Guarded([this] { SaveAndTell(); });
+  if (keeper_.Unsaved()) Guarded([this] { keeper_.SaveIfUnsaved(); });
 }
 
 void NoteWindow::Terminate() {

@@ -1,14 +1,14 @@
 #pragma once
 // The note window: its design, the two views, the button bar, the commands on the note, the
-// tray presence and the placement memory.
+// tray presence and the placement memory. The note's keeping is NoteKeeper's; the window is its
+// host.
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/note_encoding.h"
-#include "store/note_file.h"
+#include "app/note_keeper.h"
 #include "tray/tray_icon.h"
 #include "ui/actions.h"
 #include "ui/design.h"
@@ -23,21 +23,21 @@ const FormDesign& NoteWindowDesign();
 // The information view's text.
 const char* InformationText();
 
-class NoteWindow : public Form {
+class NoteWindow : public Form, private NoteHost {
  public:
   NoteWindow();
   ~NoteWindow() override;
 
-  // Builds the window hidden, with its controls and components, then loads the note.
-  // `windowMade` gets the window as soon as it exists; a bring-up that reaches it before the
-  // start is done is held until then.
-  void Create(const std::function<void(HWND)>& windowMade = {});
+  // Builds the window hidden, with its controls and components, then loads the note file of
+  // `noteFolder` (with its trailing separator). `windowMade` gets the window as soon as it
+  // exists; a bring-up that reaches it before the start is done is held until then.
+  void Create(const std::wstring& noteFolder, const std::function<void(HWND)>& windowMade = {});
   void Terminate();
   // Writes the note if it changed since the last save (the end of a run must not drop keys
   // that were still queued behind Exit).
   void SaveIfChanged();
   // The save of a process about to go: no box, nobody would answer it.
-  void SaveBeforeCrash();
+  void SaveBeforeCrash() { keeper_.SaveBeforeCrash(); }
 
   // The commands a user gives.
   void ToggleShown();
@@ -75,10 +75,7 @@ class NoteWindow : public Form {
   void CreateComponents();
   void CreateActions();
   void CreateTooltips();
-  void LoadAtStart();
-  void LoadNote();
-  void SaveAndTell();
-  void SaveNote(bool tellUser);
+  void LoadAtStart(const std::wstring& noteFolder);
   void HideTaskbarButton();
   void NoteChanged();
   Memo* FocusedEditor();
@@ -86,20 +83,18 @@ class NoteWindow : public Form {
   void OpenNoteMenu(int x, int y);
   void OpenOkMenu(int x, int y);
   bool QueryEndSession();
-  // The pause after an edit: a one-shot timer that every edit starts again; none runs while
-  // nothing is unsaved.
-  void StartPause();
-  void StopPause();
-  UINT PauseMs() const;
-  // A save nobody asked for (pause, lost activation, suspend): it shows no box; a failure leaves
-  // the note unsaved for the next try, a notice waits for the next save the user asked for.
-  void SaveInBackground();
-  void TellDeferred();
-  // Shows what is on disk when another program changed the note file and the editor holds
-  // nothing unsaved; also the retry of a load that failed at the start.
+  // Shows what is on disk unless the editor holds something unsaved (NoteKeeper).
   void CatchUpWithDisk();
-  // Puts a loaded note into the editor as the start does; false when the editor refuses it.
-  bool TakeLoaded(const LoadedNote& note);
+  void ShowFace();
+  // The note editor, the background save's timer and the boxes, as the keeping sees them.
+  std::string EncodedText(NoteEncoding& encoding) const override;
+  int TextLength() const override { return noteEdit_.TextLength(); }
+  bool TakeText(const std::u16string& text) override;
+  void PlaceCaret(bool atEnd) override;
+  void StartBackgroundSaveTimer(unsigned ms) override;
+  void StopBackgroundSaveTimer() override;
+  void ShowError(const std::wstring& message) override;
+  void ShowNotice(const std::wstring& message) override;
   LRESULT ControlColour(HDC dc, HWND control);
 
   DesignedControls controls_;
@@ -115,29 +110,12 @@ class NoteWindow : public Form {
   Action hideAction_, toggleAction_, exitAction_;
   PopupMenu noteMenu_, trayMenu_, okMenu_;
 
-  // The encoding the note file is saved in: the one it was loaded in, ANSI without a file, and
-  // UTF-8 from the first save of an ANSI note that the code page cannot hold.
-  NoteEncoding encoding_ = NoteEncoding::Ansi;
-  // The note file on disk could not be loaded whole: keep its bytes before replacing it.
-  bool keepOnSave_ = false;
-  // The note file as this run last read, wrote or kept it.
-  DiskVersion disk_;
-  // The note changed since it was last written.
-  bool unsaved_ = false;
+  NoteKeeper keeper_{*this};
   // Create has not finished; a bring-up or a close request in that time waits for its end (the
   // note is not loaded yet, and the program could not end from inside its start).
   bool starting_ = false;
   bool bringUpHeld_ = false;
   bool closeHeld_ = false;
-  // The start could not read the note file: every show tries again until the user types.
-  bool loadPending_ = false;
-  // A version of the note file that the editor could not take whole: a show leaves it for the
-  // next save, which keeps it aside.
-  DiskVersion refused_;
-  // A save (with its boxes) is under way: nothing else may save or load meanwhile.
-  bool saving_ = false;
-  // Notices of background saves, told at the next save the user asks for.
-  std::vector<std::wstring> deferredNotices_;
 };
 
 }  // namespace pinslate

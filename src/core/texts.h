@@ -25,6 +25,12 @@ inline constexpr char kKeptAside[] =
     "The earlier content of the note file, which could not be loaded whole, was kept as %s.";
 inline constexpr char kKeptExternal[] =
     "Another program changed the note file while Pinslate was running. Its version was kept as %s.";
+inline constexpr char kFolderNotWritable[] =
+    "Pinslate cannot write to its folder %s, so the note cannot be saved there. Move the program "
+    "and its Pinslate.txt to a folder you can write to (your Documents, for example) and start it "
+    "from there, or get the right to write to this folder. Until then, a save that fails keeps the "
+    "text in your local application data folder.";
+inline constexpr char kRescued[] = "Nothing is lost: the text of the note was saved instead as %s.";
 inline constexpr char kVersionUnknown[] = "unknown";
 // The version label: this, then the version text.
 inline constexpr char kVersionLabel[] = "Version ";

@@ -91,13 +91,6 @@ bool TimesTooCoarse(const DiskVersion& known) {
   return distance < resolution + kClockSlack;
 }
 
-bool SameTimesAndIdentity(const DiskVersion& now, const DiskVersion& known) {
-  if (now.size != known.size || now.lastWrite != known.lastWrite) return false;
-  if (now.hasIndex && known.hasIndex && (now.fileIndex != known.fileIndex || now.volume != known.volume)) return false;
-  if (now.changeTime && known.changeTime && now.changeTime != known.changeTime) return false;
-  return true;
-}
-
 bool IsDigits(std::wstring_view s) {
   return !s.empty() && s.find_first_not_of(L"0123456789") == std::wstring_view::npos;
 }
@@ -222,9 +215,6 @@ std::wstring WriteTemporary(const std::wstring& target, std::string_view bytes, 
   return tmp;
 }
 }  // namespace
-
-std::wstring NoteBasePath;
-std::wstring NoteExtension;
 
 std::wstring NoteFileIn(const std::wstring& folder) {
   return folder + contract::kNoteBaseName + contract::kNoteExtension;

@@ -6,27 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/disk_version.h"
 #include "core/note_encoding.h"
 
 namespace pinslate {
-
-// The note file as this run last read, wrote or kept it: enough to tell, without reading it
-// again, whether another program has changed it since.
-struct DiskVersion {
-  bool exists = false;
-  std::uint64_t size = 0;
-  std::uint64_t lastWrite = 0;  // FILETIME ticks
-  std::uint64_t fingerprint = 0;
-  // What a program cannot set back: the change time (0 where the file system keeps none) and
-  // the file's index on its volume (a file renamed over the note has another one).
-  std::uint64_t changeTime = 0;
-  std::uint64_t fileIndex = 0;
-  std::uint32_t volume = 0;
-  bool hasIndex = false;
-  // System time when this run read or wrote it: a coarse file system gives a later write
-  // within the same tick the same times.
-  std::uint64_t seenAt = 0;
-};
 
 struct LoadedNote {
   std::u16string text;                         // decoded and normalised; up to the first NUL character
@@ -45,12 +28,6 @@ struct OtherVersion {
   bool unread = false;
 };
 
-// Process-wide, set once when the note window is created: the folder and base name of the note
-// file and of every backup, and their extension.
-extern std::wstring NoteBasePath;
-extern std::wstring NoteExtension;
-
-inline std::wstring NoteFileName() { return NoteBasePath + NoteExtension; }
 // The file a save writes: the target of a symbolic link (so the link survives), otherwise
 // `path` itself, also when it does not exist.
 std::wstring SaveTargetOf(const std::wstring& path);

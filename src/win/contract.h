@@ -48,6 +48,10 @@ inline constexpr wchar_t kExternalSuffix[] = L"-external";
 // extension. Only names of exactly that form are this program's to delete.
 inline constexpr wchar_t kTemporaryMarker[] = L".pinslate-save-";
 inline constexpr wchar_t kTemporaryExtension[] = L".tmp";
+// Where a save that the note's folder refuses puts the text instead: this folder under the
+// user's local application data folder, a name of the backup's time stamp and this suffix.
+inline constexpr wchar_t kRescueFolder[] = L"Pinslate";
+inline constexpr wchar_t kRescuedSuffix[] = L"-rescued";
 
 // Placement memory: HKEY_CURRENT_USER\ kRegistryRoot + executable base name \ kPlacementSubkey.
 inline constexpr wchar_t kRegistryRoot[] = L"Software\\";
@@ -59,6 +63,9 @@ inline constexpr wchar_t kValuePixelsPerInch[] = L"PixelsPerInch";
 inline constexpr wchar_t kValueMinMaxPos[] = L"MinMaxPos";
 inline constexpr wchar_t kValueNormPos[] = L"NormPos";
 inline constexpr wchar_t kValueVisible[] = L"Visible";
+// Beside the placement's subkey, under the program's own key: a notice that the end of a
+// session left unshown, shown and removed at the next start.
+inline constexpr wchar_t kValueUnshownNotice[] = L"UnshownNotice";
 
 // Resources of the executable.
 inline constexpr wchar_t kMainIconResource[] = L"MAINICON";

@@ -188,7 +188,7 @@ TEST(Autosave, FailingBackgroundSaveIsSilentAndTheHideReportsIt_XInput) {
   EXPECT_EQ(box.Note(), Bytes("old"));
 
   ASSERT_NO_FATAL_FAILURE(HideByEsc(p));
-  p.ExpectErrorBox(CreateErrorOf(box.NotePath()));
+  ExpectRescued(p.WaitErrorBox(), CreateErrorOf(box.NotePath()), "oldmore");
   EXPECT_TRUE(Shown(p)) << "hidden although the note was not saved";
   EXPECT_EQ(p.MemoText(), "oldmore");
 

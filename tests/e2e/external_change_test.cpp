@@ -1,6 +1,6 @@
 // Another program writes the note file while Pinslate runs (a text editor, a sync tool, a
 // restore): the next save keeps that version under a time-stamped name, says so once, and then
-// saves the editor's text as always. Saves that would lose nothing stay quiet.
+// saves the editor's text as always.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,12 +27,6 @@ std::vector<std::wstring> KeptCopies(const std::wstring& dir) {
   return kept;
 }
 
-std::uint64_t LastWrite(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA d{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) return 0;
-  return (static_cast<std::uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
-}
-
 // What the other program writes: the same length as what Pinslate last read or wrote, so that
 // only the time and the bytes can give the change away.
 std::string TheirVersionOf(const Bytes& known) {
@@ -49,15 +43,12 @@ void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBytes(box
 
 // ---------------------------------------------------------------- a copy is kept
 
-// When the other program writes, relative to Pinslate's own saves.
-enum class Moment { WhileShown, WhileHiddenAfterAHide, WhileHiddenSinceStart };
 // The save that meets the changed file.
 enum class Save { Hide, Exit, CloseRequest, LogOff };
 
 struct Change {
   const char* name;
   bool fileAtStart;
-  Moment moment;
   Save save;
   void (*write)(const Sandbox&, const std::string&);
 };
@@ -66,24 +57,19 @@ void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
 
 class ChangedElsewhere : public ::testing::TestWithParam<Change> {};
 
-// XInput: the typed text must still be unsaved when the other program writes, so no other
-// test may take the activation meanwhile (a lost activation saves).
+// Typed text not yet saved meets the change: with nothing unsaved nothing is written over the
+// other version at all (keeping_test.cpp). XInput: the typed text must still be unsaved when the
+// other program writes, so no other test may take the activation meanwhile (a lost activation
+// saves).
 TEST_P(ChangedElsewhere, KeepsTheirsSavesTheEditorsTextTellsOnce_XInput) {
   const Change& c = GetParam();
   Sandbox box;
   if (c.fileAtStart) box.WriteNote("loaded at start\r\n");
   Program p = Program::Start(box);
   std::string editor = p.MemoText();
-  if (c.moment != Moment::WhileHiddenSinceStart) {
-    ShowWindowByClick(p);
-    TypeIntoNote(p, "typed");
-    editor += "typed";
-  }
-  if (c.moment == Moment::WhileHiddenAfterAHide) {
-    p.TrayClick();
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s));
-    p.ExpectNoErrorBox();  // its own save is no change by another program
-  }
+  ShowWindowByClick(p);
+  TypeIntoNote(p, "typed");
+  editor += "typed";
   const std::string theirs = TheirVersionOf(box.Note());
   // (A change while hidden is what the next show brings up: autosave_test.cpp.)
   ASSERT_NO_FATAL_FAILURE(c.write(box, theirs));
@@ -140,74 +126,18 @@ TEST_P(ChangedElsewhere, KeepsTheirsSavesTheEditorsTextTellsOnce_XInput) {
 }
 
 const Change kChanges[] = {
-    {"BetweenShowAndHide", true, Moment::WhileShown, Save::Hide, WriteInPlace},
-    {"BeforeExit", true, Moment::WhileHiddenSinceStart, Save::Exit, WriteInPlace},
-    {"BeforeExitAfterAHide", true, Moment::WhileHiddenAfterAHide, Save::Exit, WriteInPlace},
-    {"BeforeCloseRequest", true, Moment::WhileShown, Save::CloseRequest, WriteInPlace},
-    {"BeforeLogOff", true, Moment::WhileShown, Save::LogOff, WriteInPlace},
-    {"CreatedAfterAStartThatFoundNone", false, Moment::WhileShown, Save::Hide, WriteInPlace},
+    {"BetweenShowAndHide", true, Save::Hide, WriteInPlace},
+    {"BeforeExit", true, Save::Exit, WriteInPlace},
+    {"BeforeCloseRequest", true, Save::CloseRequest, WriteInPlace},
+    {"BeforeLogOff", true, Save::LogOff, WriteInPlace},
+    {"CreatedAfterAStartThatFoundNone", false, Save::Hide, WriteInPlace},
 };
 INSTANTIATE_TEST_SUITE_P(NoteFile, ChangedElsewhere, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------- nothing to keep
-
-struct Quiet {
-  const char* name;
-  // What happens to the note file between the first and the second hide, given the editor's text.
-  void (*between)(const Sandbox&, const std::string& editor);
-};
-
-void PrintTo(const Quiet& q, std::ostream* os) { *os << q.name; }
-
-void Nothing(const Sandbox&, const std::string&) {}
-
-void RewriteSameBytes(const Sandbox& box, const std::string&) {
-  const std::uint64_t before = LastWrite(box.NotePath());
-  const Bytes same = box.Note();
-  ASSERT_TRUE(same);
-  box.WriteNote(*same);
-  ASSERT_NE(LastWrite(box.NotePath()), before) << "the rewrite left the time as it was: the case proves nothing";
-}
-
-void WriteTheEditorsText(const Sandbox& box, const std::string& editor) { box.WriteNote(editor); }
-
-void Delete(const Sandbox& box, const std::string&) { ASSERT_TRUE(DeleteFileW(box.NotePath().c_str())); }
-
-class NothingElsewhere : public ::testing::TestWithParam<Quiet> {};
-
-TEST_P(NothingElsewhere, SavesWithoutACopyOrAWord) {
-  Sandbox box;
-  box.WriteNote("loaded\r\n");
-  Program p = Program::Start(box);
-  ShowWindowByClick(p);
-  TypeIntoNote(p, "a");
-  p.TrayClick();
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s));
-  p.ExpectNoErrorBox();
-
-  ShowWindowByClick(p);
-  TypeIntoNote(p, "b");
-  ASSERT_NO_FATAL_FAILURE(GetParam().between(box, p.MemoText()));
-  p.TrayClick();
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s)) << "the hide was held up";
-  p.ExpectNoErrorBox();
-  EXPECT_EQ(box.Note(), Bytes("loaded\r\nab"));
-  ChooseExit(p);
-  p.ExpectNoErrorBox(0ms);
-  EXPECT_EQ(p.WaitExit(), 0u);
-  EXPECT_EQ(box.Files(), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt"}));
-  ReportLost(box.Dir(), {"loaded\r\nab"});
-}
-
-const Quiet kQuiet[] = {
-    {"OwnSavesOnly", Nothing},
-    {"RewrittenWithTheSameBytes", RewriteSameBytes},
-    {"WrittenWithTheEditorsText", WriteTheEditorsText},
-    {"DeletedIsWrittenAgain", Delete},
-};
-INSTANTIATE_TEST_SUITE_P(NoteFile, NothingElsewhere, ::testing::ValuesIn(kQuiet),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Saves that would lose nothing (only this run's own saves, the same bytes written again, the
+// editor's text written by another program, the file deleted) stay quiet: the in-process table of
+// the keeping proves them (tests/win32/note_keeper_test.cpp).
 
 // ---------------------------------------------------------------- copies never replace files
 
@@ -242,6 +172,7 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput)
   box.WriteNote("mine");
   Program p = Program::Start(box);
   ShowWindowByClick(p);
+  TypeIntoNote(p, "!");  // unsaved: with nothing unsaved a hide leaves the other version alone
   box.WriteNote("first change elsewhere");
   p.TrayClick();
   ASSERT_TRUE(p.WaitErrorBox().has_value());
@@ -259,6 +190,7 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput)
     planted.push_back(*later);
   }
   ShowWindowByClick(p);
+  TypeIntoNote(p, "!");
   box.WriteNote("second change elsewhere");
   p.TrayClick();
   const auto notice = p.WaitErrorBox();
@@ -275,8 +207,8 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput)
   EXPECT_NE(second[0].find(L"-external-2.txt"), std::wstring::npos) << Narrow(second[0]);
   EXPECT_EQ(box.Read(second[0]), Bytes("second change elsewhere"));
   EXPECT_TRUE(Names(notice, box.Path(second[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
-  EXPECT_EQ(box.Note(), Bytes("mine"));
-  ReportLost(box.Dir(), {"mine", "first change elsewhere", "second change elsewhere"});
+  EXPECT_EQ(box.Note(), Bytes("mine!!"));
+  ReportLost(box.Dir(), {"mine!!", "first change elsewhere", "second change elsewhere"});
 }
 
 // ---------------------------------------------------------------- faults while keeping
@@ -303,6 +235,8 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   WriteBytes(disk.NotePath(), "mine");
   Program p = Program::Launch(disk.Exe());
   ASSERT_TRUE(p.WaitStarted());
+  // Typed into while hidden: with nothing unsaved Exit would leave the other version alone.
+  TypeIntoNote(p, "!");
   WriteBytes(disk.NotePath(), c.theirs);
   ASSERT_NO_FATAL_FAILURE(disk.Fill());
 
@@ -331,8 +265,8 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(c.theirs));
-  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("mine"));
-  ReportLost(disk.Dir(), {"mine", c.theirs});
+  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("mine!"));
+  ReportLost(disk.Dir(), {"mine!", c.theirs});
 }
 
 const FullDiskCase kFullDiskCases[] = {
@@ -359,6 +293,8 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   Sandbox box;
   box.WriteNote("mine");
   Program p = Program::Start(box);
+  // Typed into while hidden: with nothing unsaved Exit would leave the other version alone.
+  TypeIntoNote(p, "!");
   box.WriteNote(c.theirs);
   auto held = std::make_unique<HeldOpen>(box.NotePath());
   ChooseExit(p);
@@ -374,8 +310,8 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   const auto kept = KeptCopies(box.Dir());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(box.Read(kept[0]), Bytes(c.theirs));
-  EXPECT_EQ(box.Note(), Bytes("mine"));
-  ReportLost(box.Dir(), {"mine", c.theirs});
+  EXPECT_EQ(box.Note(), Bytes("mine!"));
+  ReportLost(box.Dir(), {"mine!", c.theirs});
 }
 
 const HeldCase kHeldCases[] = {

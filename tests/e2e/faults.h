@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// after windows.h
+#include <shlobj.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -46,6 +49,34 @@ inline void ChooseExit(Program& p) {
 inline void ShowWindowByClick(Program& p) {
   p.TrayClick();
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(p.Main()) != FALSE; }, 3s)) << "the window did not show";
+}
+
+// ---- the rescue of a save that the note's folder refuses ----
+
+// Where the text then goes (an independent copy of the program's rule): its own folder under
+// the user's local application data folder.
+inline std::wstring RescueFolder() {
+  wchar_t path[MAX_PATH] = {};
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+  return std::wstring(path) + L"\\Pinslate\\";
+}
+
+// A box that starts with `error` and then names a rescue file holding exactly `text`; the
+// file is removed after the look. Other tests may rescue at the same moment: the file is the
+// one the box names.
+inline void ExpectRescued(const std::optional<std::wstring>& box, const std::wstring& error, const std::string& text) {
+  ASSERT_TRUE(box) << "no box";
+  EXPECT_EQ(box->rfind(error, 0), 0u) << "box: " << Narrow(*box);
+  const std::wstring folder = RescueFolder();
+  const size_t at = box->find(folder);
+  const size_t end = at == std::wstring::npos ? at : box->find(L".txt", at);
+  ASSERT_NE(end, std::wstring::npos) << "no rescue file named in: " << Narrow(*box);
+  const std::wstring path = box->substr(at, end + 4 - at);
+  static const std::wregex name(L"Pinslate-.+-rescued(-[0-9]+)?\\.txt");
+  EXPECT_TRUE(std::regex_match(path.substr(folder.size()), name)) << Narrow(path);
+  EXPECT_EQ(ReadBytes(path), std::optional<std::string>(text)) << Narrow(path);
+  ReportLost(folder, {text});
+  DeleteFileW(path.c_str());
 }
 
 // ---- faults ----

@@ -3,6 +3,8 @@
 // note file.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "faults.h"
 #include "harness.h"
 
@@ -94,13 +96,14 @@ TEST(Lifecycle, LogOffSavesBeforeAnsweringTheQuery) {
   ReportLost(box.Dir(), {"old and new"});
 }
 
+// Held by another program for now, the note cannot take the log-off's save: the log-off is
+// refused, and the next one saves.
 TEST(Lifecycle, LogOffWhoseSaveFailsIsRefusedAndLosesNothing) {
   Sandbox box;
   box.WriteNote("old");
   Program p = Program::Start(box);
   ShowWindowByClick(p);
-  // Read-only before the typing: a save at the pause would otherwise get the text out first.
-  ASSERT_NO_FATAL_FAILURE(SetReadOnly(box.NotePath(), true));
+  auto held = std::make_unique<HeldOpen>(box.NotePath());
   TypeIntoNote(p, " and new");
 
   const LogOffAnswers answers = p.LogOff();
@@ -112,13 +115,34 @@ TEST(Lifecycle, LogOffWhoseSaveFailsIsRefusedAndLosesNothing) {
   EXPECT_EQ(refusal.answer, std::optional<LRESULT>(FALSE)) << "the session was allowed to end";
   EXPECT_FALSE(WaitUntil([&] { return !p.Running(); }, 500ms)) << "the program ended";
   EXPECT_EQ(p.MemoText(), "old and new");
+  held.reset();
   EXPECT_EQ(box.Note(), Bytes("old"));
 
-  ASSERT_NO_FATAL_FAILURE(SetReadOnly(box.NotePath(), false));
   EXPECT_TRUE(p.LogOff().ended);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes("old and new"));
   ReportLost(box.Dir(), {"old and new"});
+}
+
+// A read-only note cannot take it at all: the text goes to a rescue file, the box names it, and
+// the session ends, since nothing is lost.
+TEST(Lifecycle, LogOffOnAReadOnlyNoteRescuesTheTextAndEnds) {
+  Sandbox box;
+  box.WriteNote("old");
+  Program p = Program::Start(box);
+  ShowWindowByClick(p);
+  // Read-only before the typing: a save at the pause would otherwise get the text out first.
+  ASSERT_NO_FATAL_FAILURE(SetReadOnly(box.NotePath(), true));
+  TypeIntoNote(p, " and new");
+
+  const Delivery query = p.Deliver(p.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+  EXPECT_EQ(query.outcome, Outcome::Blocked) << "no word to the user";
+  ExpectRescued(p.WaitErrorBox(), L"Datei " + box.NotePath() + L" kann nicht erstellt werden.", "old and new");
+  EXPECT_EQ(p.Settle(query).answer, std::optional<LRESULT>(TRUE)) << "the session was kept from ending";
+  p.Deliver(p.App(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  EXPECT_EQ(p.WaitExit(), 0u);
+  ASSERT_NO_FATAL_FAILURE(SetReadOnly(box.NotePath(), false));
+  EXPECT_EQ(box.Note(), Bytes("old"));
 }
 
 TEST(Lifecycle, CancelledSessionEndLeavesTheProgramRunning) {

@@ -133,7 +133,7 @@ class Obstacle {
 
 class CreateErrorTest : public ::testing::TestWithParam<std::tuple<Blocker, Trigger>> {};
 
-TEST_P(CreateErrorTest, ReportsTheNoteFileKeepsItAndKeepsRunning) {
+TEST_P(CreateErrorTest, ReportsTheNoteFileAndLosesNothing) {
   const auto [blocker, trigger] = GetParam();
   Sandbox box;
   Obstacle obstacle(blocker, box);
@@ -151,14 +151,23 @@ TEST_P(CreateErrorTest, ReportsTheNoteFileKeepsItAndKeepsRunning) {
   } else {
     ChooseExit(p);
   }
+  const std::string text = obstacle.Loaded() + (shown ? "typed" : "");
+  if (blocker != Blocker::HeldOpenAtSave) {
+    // The file cannot be written at all: the text goes to a rescue file, and the command ends
+    // the program, since nothing is lost.
+    ExpectRescued(p.WaitErrorBox(), CreateError(box.NotePath()), text);
+    EXPECT_EQ(p.WaitExit(), 0u);
+    obstacle.ExpectUntouchedThenLift();
+    return;
+  }
   p.ExpectErrorBox(CreateError(box.NotePath()));
 
-  // The run goes on as it was: window shown or hidden, tray icon in place, the text kept.
+  // Held for now: the run goes on as it was: window shown or hidden, tray icon in place, the
+  // text kept.
   EXPECT_FALSE(WaitUntil([&] { return !p.Running(); }, 500ms)) << "the program ended after a failed save";
   ASSERT_TRUE(p.Running());
   EXPECT_NE(p.Tray(), nullptr);
   EXPECT_EQ(IsWindowVisible(p.Main()) != FALSE, shown);
-  const std::string text = obstacle.Loaded() + (shown ? "typed" : "");
   EXPECT_EQ(p.MemoText(), text);
   obstacle.ExpectUntouchedThenLift();
 
@@ -283,8 +292,9 @@ TEST(NoteFile, FolderOutsideTheAnsiCodePageIsNamedExactlyInTheMessage) {
   ASSERT_TRUE(CreateDirectoryW(box.NotePath().c_str(), nullptr));
   Program p = Program::Start(box);
   ChooseExit(p);
-  p.ExpectErrorBox(CreateError(box.NotePath()));
-  EXPECT_TRUE(p.Running());
+  // A folder in the note's place cannot be written: the box names both, and Exit ends.
+  ExpectRescued(p.WaitErrorBox(), CreateError(box.NotePath()), "");
+  EXPECT_EQ(p.WaitExit(), 0u);
 }
 
 // ---------------------------------------------------------------- the full disk

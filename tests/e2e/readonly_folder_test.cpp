@@ -1,5 +1,6 @@
-// The program's folder on a medium that became read-only: every save reports the create error,
-// nothing is lost, and saving works again once the folder is writable.
+// The program's folder on a medium that became read-only: a hide reports the create error and
+// keeps the text in a rescue file, the window stays, and saving works again once the folder is
+// writable.
 #include <gtest/gtest.h>
 
 #include "faults.h"
@@ -22,7 +23,7 @@ TEST(ReadOnlyFolder, SavesFailWithTheCreateErrorAndLoseNothing) {
   TypeIntoNote(p, " and more");
 
   p.TrayClick();  // the hide saves first
-  p.ExpectErrorBox(L"Datei " + disk.NotePath() + L" kann nicht erstellt werden.");
+  ExpectRescued(p.WaitErrorBox(), L"Datei " + disk.NotePath() + L" kann nicht erstellt werden.", old + " and more");
   EXPECT_TRUE(IsWindowVisible(p.Main())) << "a failed save hides nothing";
   EXPECT_EQ(p.MemoText(), old + " and more");
   EXPECT_EQ(ReadBytes(disk.NotePath()), std::optional<std::string>(old));

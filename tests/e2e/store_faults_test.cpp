@@ -162,6 +162,7 @@ TEST_P(ChangeWithTheOldTime, IsKeptBeforeTheSave_XInput) {
   box.WriteNote("loaded at start");
   Program p = Program::Start(box);
   ShowWindowByClick(p);
+  TypeIntoNote(p, "!");  // unsaved: with nothing unsaved the hide would leave their file alone
   const Times before = TimesOf(box.NotePath());
   const std::string theirs = "LOADED AT START";
   if (GetParam().byRename) {
@@ -182,7 +183,7 @@ TEST_P(ChangeWithTheOldTime, IsKeptBeforeTheSave_XInput) {
   ASSERT_EQ(kept.size(), 1u) << "the other program's version was written over";
   EXPECT_EQ(box.Read(kept[0]), Bytes(theirs));
   EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << Narrow(notice.value_or(L"no notice"));
-  EXPECT_EQ(box.Note(), Bytes("loaded at start"));
+  EXPECT_EQ(box.Note(), Bytes("loaded at start!"));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
 }
@@ -220,7 +221,9 @@ TEST(NoteFile, SameSizeRewriteInTheSecondOfTheSaveOnAWholeSecondFileSystem) {
     }
   }
   ASSERT_TRUE(sameTimes) << "the rewrite never landed in the second of the save";
+  // Typed into while hidden (with nothing unsaved Exit would leave the newer file alone), then
   // Exit from the hidden window: its save meets the rewrite (a show would bring it up).
+  TypeIntoNote(p, "f");
   ChooseExit(p);
   const auto notice = p.WaitErrorBox();
   const auto kept = KeptCopies(disk.Dir());
@@ -228,7 +231,7 @@ TEST(NoteFile, SameSizeRewriteInTheSecondOfTheSaveOnAWholeSecondFileSystem) {
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes("ABCDE"));
   EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << Narrow(notice.value_or(L"no notice"));
   EXPECT_EQ(p.WaitExit(), 0u);
-  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcde"));
+  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcdef"));
 }
 
 // ---------------------------------------------------------------- 2. huge files
@@ -245,6 +248,7 @@ TEST_P(HugeFileMovedOver, WhileShownIsMovedAsideAndTheSaveGoesOn) {
   box.WriteNote("ten bytes!");
   Program p = Program::Start(box);
   ShowWindowByClick(p);
+  TypeIntoNote(p, "!");  // unsaved: with nothing unsaved the hide would leave the huge file alone
   ASSERT_NO_FATAL_FAILURE(WriteSparse(box.Path(L"huge.bin"), GetParam()));
   ASSERT_TRUE(MoveFileExW(box.Path(L"huge.bin").c_str(), box.NotePath().c_str(), MOVEFILE_REPLACE_EXISTING));
 
@@ -255,7 +259,7 @@ TEST_P(HugeFileMovedOver, WhileShownIsMovedAsideAndTheSaveGoesOn) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(SizeOf(box.Path(kept[0])), GetParam());
   EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << Narrow(notice.value_or(L"no notice"));
-  EXPECT_EQ(box.Note(), Bytes("ten bytes!"));
+  EXPECT_EQ(box.Note(), Bytes("ten bytes!!"));
   ChooseExit(p);
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);

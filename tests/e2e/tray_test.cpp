@@ -127,8 +127,8 @@ TEST_P(ExitFromTray, SavesAndEnds) {
 INSTANTIATE_TEST_SUITE_P(Tray, ExitFromTray, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Shown" : "Hidden"); });
 
-// A save that fails while hiding: nothing is hidden, the error box says why, and the next hide
-// saves again once it can.
+// A save that fails while hiding: nothing is hidden, the error box says why and where the text
+// was rescued, and the next hide saves again once it can.
 class FailingSave : public ::testing::TestWithParam<ToggleCase> {};
 
 TEST_P(FailingSave, KeepsTheWindowAndTheNote) {
@@ -140,7 +140,7 @@ TEST_P(FailingSave, KeepsTheWindowAndTheNote) {
   TypeIntoNote(p, "keep me");
 
   c.trigger(p);
-  p.ExpectErrorBox(L"Datei " + box.NotePath() + L" kann nicht erstellt werden.");
+  ExpectRescued(p.WaitErrorBox(), L"Datei " + box.NotePath() + L" kann nicht erstellt werden.", "keep me");
   EXPECT_TRUE(Shown(p)) << "hidden although the note was not saved";
   EXPECT_FALSE(IsIconic(p.App())) << "the application was minimised";
   EXPECT_FALSE(Visible(p.App()));

@@ -186,7 +186,7 @@ class NoteWindowTest : public ::testing::Test {
     app.OnShowError = [this](const std::wstring& message) { errors_.push_back(message); };
     ::DeleteFileW((ExecutableFolder() + L"Pinslate.txt").c_str());
     form_ = std::make_unique<NoteWindow>();
-    form_->Create();
+    form_->Create(ExecutableFolder());
     key_ = form_->Placement().KeyName();
     ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
     app.mainForm = form_.get();

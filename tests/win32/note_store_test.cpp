@@ -1,0 +1,274 @@
+// The store's functions on a folder of their own, as a table: what another program did to the
+// note file since this run saved it, what the run then does, and what it must find.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/texts.h"
+#include "disk_states.h"
+#include "store/note_file.h"
+#include "win/contract.h"
+
+namespace pinslate {
+namespace {
+
+using test::ScratchFolder;
+
+const std::string kMine = "mine\r\nsaved by this run\r\n";
+const std::string kNext = "mine\r\nsaved by this run\r\nand typed on\r\n";
+// The same size as kMine, other bytes.
+const std::string kTheirsSameSize = "MINE\r\nsaved by THAT run\r\n";
+const std::string kTheirsLonger = "theirs\r\nwritten by another program, longer\r\n";
+constexpr std::uint64_t kThreeGB = 3ull << 30;
+
+// The note file as another program left it; `known` is what this run last saved.
+using Arrange = std::function<UniqueFile(ScratchFolder&, const DiskVersion& known)>;
+
+enum class Event { Read, Check, Compare, Replace, Start };
+
+struct Outcome {
+  bool threw = false;
+  std::wstring message;
+  DWORD code = 0;
+  LoadedNote loaded;
+  bool changed = false;
+  std::optional<OtherVersion> other;
+  DiskVersion written;
+};
+
+struct StoreCase {
+  const char* name;
+  Arrange arrange;
+  Event event;
+  std::function<void(const Outcome&, ScratchFolder&)> expect;
+};
+
+UniqueFile Untouched(ScratchFolder&, const DiskVersion&) { return {}; }
+UniqueFile Removed(ScratchFolder& f, const DiskVersion&) {
+  EXPECT_TRUE(::DeleteFileW(f.NotePath().c_str()));
+  return {};
+}
+UniqueFile Longer(ScratchFolder& f, const DiskVersion&) {
+  test::LetTheClockTick();
+  test::WriteInPlace(f.NotePath(), kTheirsLonger);
+  return {};
+}
+UniqueFile SameSizeNewTime(ScratchFolder& f, const DiskVersion&) {
+  test::LetTheClockTick();
+  test::WriteInPlace(f.NotePath(), kTheirsSameSize);
+  return {};
+}
+UniqueFile SameBytesNewTime(ScratchFolder& f, const DiskVersion&) {
+  test::LetTheClockTick();
+  test::WriteInPlace(f.NotePath(), kMine);
+  return {};
+}
+// Another file, of the same size and with the known last-write time: only its identity differs.
+UniqueFile RenamedOverWithTheOldTime(ScratchFolder& f, const DiskVersion& known) {
+  test::LetTheClockTick();
+  test::RenameOver(f.NotePath(), kTheirsSameSize, known.lastWrite);
+  return {};
+}
+// The same file rewritten in place to the same size, its last-write time put back.
+UniqueFile OldTimePutBack(ScratchFolder& f, const DiskVersion& known) {
+  test::LetTheClockTick();
+  test::WriteInPlace(f.NotePath(), kTheirsSameSize);
+  test::SetLastWrite(f.NotePath(), known.lastWrite);
+  return {};
+}
+// What this run is about to write, written by another program first.
+UniqueFile EditorsText(ScratchFolder& f, const DiskVersion&) {
+  test::LetTheClockTick();
+  test::WriteInPlace(f.NotePath(), kNext);
+  return {};
+}
+UniqueFile HeldOpen(ScratchFolder& f, const DiskVersion&) { return test::HoldOpen(f.NotePath()); }
+UniqueFile ReadOnly(ScratchFolder& f, const DiskVersion&) {
+  test::SetReadOnly(f.NotePath());
+  return {};
+}
+UniqueFile WithNul(ScratchFolder& f, const DiskVersion&) {
+  test::WriteInPlace(f.NotePath(), std::string("before\0after", 12));
+  return {};
+}
+UniqueFile InvalidUtf8(ScratchFolder& f, const DiskVersion&) {
+  test::WriteInPlace(f.NotePath(), "\xEF\xBB\xBFok \xC3\x28 not");
+  return {};
+}
+UniqueFile Huge(ScratchFolder& f, const DiskVersion&) {
+  test::MakeHuge(f.NotePath(), kThreeGB);
+  return {};
+}
+const wchar_t kLeftover[] = L"Pinslate.txt.pinslate-save-4242-7.tmp";
+const wchar_t kUsersTmp[] = L"Pinslate.txt.backup.tmp";
+UniqueFile Leftover(ScratchFolder& f, const DiskVersion&) {
+  test::WriteInPlace(f.Path(kLeftover), "half a save");
+  test::WriteInPlace(f.Path(kUsersTmp), "the user's own");
+  return {};
+}
+
+void NoChange(const Outcome& o, ScratchFolder&) {
+  EXPECT_FALSE(o.threw) << ToUtf8(o.message);
+  EXPECT_FALSE(o.changed);
+  EXPECT_FALSE(o.other.has_value());
+}
+void ChangedUnread(const Outcome& o, ScratchFolder&) {
+  EXPECT_FALSE(o.threw) << ToUtf8(o.message);
+  ASSERT_TRUE(o.other.has_value());
+  EXPECT_TRUE(o.other->unread);
+  EXPECT_TRUE(o.other->bytes.empty());
+}
+void ChangedTo(const std::string& theirs, const Outcome& o) {
+  EXPECT_FALSE(o.threw) << ToUtf8(o.message);
+  ASSERT_TRUE(o.other.has_value());
+  EXPECT_FALSE(o.other->unread);
+  EXPECT_EQ(o.other->bytes, theirs);
+  EXPECT_EQ(o.other->disk.size, theirs.size());
+}
+void Changed(const Outcome& o, ScratchFolder&) {
+  EXPECT_FALSE(o.threw) << ToUtf8(o.message);
+  EXPECT_TRUE(o.changed);
+}
+void RefusedAndKept(const Outcome& o, ScratchFolder& f, const std::string& bytes) {
+  EXPECT_TRUE(o.threw);
+  EXPECT_EQ(test::ReadAll(f.NotePath()), bytes);
+  EXPECT_EQ(f.Names(), std::vector<std::wstring>{L"Pinslate.txt"}) << "no temporary file is left";
+}
+
+const StoreCase kCases[] = {
+    {"NoFileRead", Removed, Event::Read,
+     [](const Outcome& o, ScratchFolder& f) {
+       EXPECT_TRUE(o.threw);
+       EXPECT_EQ(o.message, FormatMessageText(Widen(texts::kOpenError), f.NotePath()));
+       EXPECT_EQ(o.code, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+     }},
+    {"NoFileCheck", Removed, Event::Check, NoChange},
+    {"NoFileCompare", Removed, Event::Compare, NoChange},
+    {"NoFileReplace", Removed, Event::Replace,
+     [](const Outcome& o, ScratchFolder& f) {
+       EXPECT_FALSE(o.threw) << ToUtf8(o.message);
+       EXPECT_EQ(test::ReadAll(f.NotePath()), kNext);
+       EXPECT_TRUE(o.written.exists);
+       EXPECT_EQ(o.written.size, kNext.size());
+       EXPECT_EQ(f.Names(), std::vector<std::wstring>{L"Pinslate.txt"});
+     }},
+    {"UnchangedCheck", Untouched, Event::Check, NoChange},
+    {"UnchangedCompare", Untouched, Event::Compare, NoChange},
+    {"UnchangedReplace", Untouched, Event::Replace,
+     [](const Outcome& o, ScratchFolder& f) {
+       EXPECT_FALSE(o.threw) << ToUtf8(o.message);
+       EXPECT_EQ(test::ReadAll(f.NotePath()), kNext);
+       // What the next save compares with is the file as written.
+       EXPECT_FALSE(ChangedOnDisk(f.NotePath(), o.written));
+       EXPECT_FALSE(ChangedElsewhere(f.NotePath(), o.written, kNext + "more").has_value());
+     }},
+    {"SizeChangedCheck", Longer, Event::Check, Changed},
+    {"SizeChangedCompare", Longer, Event::Compare, ChangedUnread},
+    {"TimeOnlyCheck", SameSizeNewTime, Event::Check, Changed},
+    {"TimeOnlyCompare", SameSizeNewTime, Event::Compare,
+     [](const Outcome& o, ScratchFolder&) { ChangedTo(kTheirsSameSize, o); }},
+    // Written again with the bytes this run knows: nothing to keep.
+    {"SameBytesNewTimeCheck", SameBytesNewTime, Event::Check, Changed},
+    {"SameBytesNewTimeCompare", SameBytesNewTime, Event::Compare, NoChange},
+    {"EditorsTextCompare", EditorsText, Event::Compare, NoChange},
+    {"IdentityOnlyCheck", RenamedOverWithTheOldTime, Event::Check, Changed},
+    {"IdentityOnlyCompare", RenamedOverWithTheOldTime, Event::Compare,
+     [](const Outcome& o, ScratchFolder&) { ChangedTo(kTheirsSameSize, o); }},
+    {"OldTimePutBackCheck", OldTimePutBack, Event::Check, Changed},
+    {"OldTimePutBackCompare", OldTimePutBack, Event::Compare,
+     [](const Outcome& o, ScratchFolder&) { ChangedTo(kTheirsSameSize, o); }},
+    {"HeldOpenRead", HeldOpen, Event::Read,
+     [](const Outcome& o, ScratchFolder& f) {
+       EXPECT_TRUE(o.threw);
+       EXPECT_EQ(o.message, FormatMessageText(Widen(texts::kOpenError), f.NotePath()));
+       EXPECT_EQ(o.code, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+     }},
+    {"HeldOpenReplace", HeldOpen, Event::Replace,
+     [](const Outcome& o, ScratchFolder& f) {
+       EXPECT_NE(o.code, 0u);
+       RefusedAndKept(o, f, kMine);
+     }},
+    {"ReadOnlyReplace", ReadOnly, Event::Replace,
+     [](const Outcome& o, ScratchFolder& f) {
+       EXPECT_EQ(o.message, FormatMessageText(Widen(texts::kCreateError), f.NotePath()));
+       EXPECT_EQ(o.code, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+       RefusedAndKept(o, f, kMine);
+     }},
+    {"NulRead", WithNul, Event::Read,
+     [](const Outcome& o, ScratchFolder&) {
+       EXPECT_FALSE(o.threw) << ToUtf8(o.message);
+       EXPECT_TRUE(o.loaded.cutAtNul);
+       EXPECT_FALSE(o.loaded.invalid);
+       EXPECT_EQ(o.loaded.text, u"before");
+       EXPECT_EQ(o.loaded.disk.size, 12u);
+     }},
+    {"InvalidBytesRead", InvalidUtf8, Event::Read,
+     [](const Outcome& o, ScratchFolder&) {
+       EXPECT_FALSE(o.threw) << ToUtf8(o.message);
+       EXPECT_EQ(o.loaded.encoding, NoteEncoding::Utf8);
+       EXPECT_TRUE(o.loaded.invalid);
+       EXPECT_FALSE(o.loaded.cutAtNul);
+     }},
+    // Too big for the editor: said so before a single byte is read.
+    {"HugeRead", Huge, Event::Read,
+     [](const Outcome& o, ScratchFolder&) {
+       EXPECT_TRUE(o.threw);
+       EXPECT_EQ(o.message, Widen(texts::kCapacityError));
+       EXPECT_EQ(o.code, 0u);
+     }},
+    {"HugeCompare", Huge, Event::Compare, ChangedUnread},
+    {"LeftoverStart", Leftover, Event::Start,
+     [](const Outcome& o, ScratchFolder& f) {
+       EXPECT_FALSE(o.threw) << ToUtf8(o.message);
+       EXPECT_EQ(f.Names(), (std::vector<std::wstring>{L"Pinslate.txt", kUsersTmp}));
+     }},
+};
+
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
+
+class NoteStore : public ::testing::TestWithParam<StoreCase> {
+ protected:
+  ScratchFolder folder_;
+};
+
+TEST_P(NoteStore, TellsWhatAnotherProgramDidAndLosesNoBytes) {
+  const StoreCase& c = GetParam();
+  const std::wstring note = folder_.NotePath();
+  const DiskVersion known = WriteReplacing(note, kMine);
+  ASSERT_TRUE(known.exists);
+  ASSERT_FALSE(ChangedOnDisk(note, known)) << "the run's own save is no change";
+  Outcome o;
+  {
+    UniqueFile hold = c.arrange(folder_, known);
+    try {
+      switch (c.event) {
+        case Event::Read:
+          o.loaded = ReadNoteFile(note);
+          break;
+        case Event::Check:
+          o.changed = ChangedOnDisk(note, known);
+          break;
+        case Event::Compare:
+          o.other = ChangedElsewhere(note, known, kNext);
+          break;
+        case Event::Replace:
+          o.written = WriteReplacing(note, kNext);
+          break;
+        case Event::Start:
+          RemoveSaveLeftovers(note);
+          break;
+      }
+    } catch (const Error& e) {
+      o.threw = true;
+      o.message = e.message();
+      o.code = e.code();
+    }
+  }
+  c.expect(o, folder_);
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskStates, NoteStore, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pinslate

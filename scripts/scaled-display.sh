@@ -19,4 +19,8 @@ prefix="$(cd "$(dirname "$exe")/.." && pwd)/scaled-$dpi/wineprefix"
 source scripts/wine-env.sh
 WINE_ENV_SCREEN=$screen wine_env_start "$prefix" fresh
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+# Wine's desktop and notification area started with the prefix, at 96: started again, they
+# come up at the new scale as they would on a machine set to it.
+wine_env_stop
+WINE_ENV_SCREEN=$screen wine_env_start "$prefix" keep
 PINSLATE_SCALE_DPI=$dpi PINSLATE_SCALE_OUT=$out wine "$exe" --gtest_filter='ScaledDisplay.*'

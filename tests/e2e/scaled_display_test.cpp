@@ -388,11 +388,12 @@ TEST(ScaledDisplay, TrayShowsTheFaceImageOfItsSize) {
   const int size = GetSystemMetrics(SM_CXSMICON);
   Sandbox box;
   Program p = Program::Start(box);
-  HWND icon = TrayIconOf(p);
-  ASSERT_NE(icon, nullptr);
-  // The program's next change of the note puts its own face back.
+  // The prefix is the program's own: its icon is the only one in the notification area.
+  ASSERT_TRUE(WaitUntil([] { return wine_tray::IconWindows().size() == 1; }, 5s)) << "not one icon in the tray";
+  HWND icon = wine_tray::IconWindows().front();
+  // A stamp in the note: the written-note face.
   ShowWindow(p);
-  p.ClickButton(ctl::Clear);
+  p.ClickButton(ctl::Stamp);
   Sleep(400);
   SetWindowPos(GetParent(icon), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   const RECT r = RectOf(icon);
@@ -403,7 +404,7 @@ TEST(ScaledDisplay, TrayShowsTheFaceImageOfItsSize) {
   int wrong = 0;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const COLORREF want = OnScreen(FacePixel(false, size, x, y), background);
+      const COLORREF want = OnScreen(FacePixel(true, size, x, y), background);
       if (shot.At(x, y) == want) continue;
       if (++wrong <= 5)
         ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << shot.At(x, y) << ", want " << want;

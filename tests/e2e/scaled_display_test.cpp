@@ -207,8 +207,11 @@ TEST(ScaledDisplay, StartShowsTheWholeBarAndTheNotesLines) {
     // Exactly today's window, layout and stored place.
     EXPECT_EQ(window, (Place{257, 239, 491, 339}));
     EXPECT_EQ(layout, DesignedLayout(layout.at(ctl::VersionLabel).width));
-    EXPECT_EQ(PlaceIn(p.Control(ctl::NoteEdit), p.Main()), (Place{0, 0, 483, 293}));
-    EXPECT_EQ(PlaceIn(p.Control(ctl::ButtonBar), p.Main()), (Place{0, 293, 483, 19}));
+    // The client area is what the platform's frame leaves of the designed outer size.
+    RECT client{};
+    GetClientRect(p.Main(), &client);
+    EXPECT_EQ(PlaceIn(p.Control(ctl::NoteEdit), p.Main()), (Place{0, 0, client.right, client.bottom - 19}));
+    EXPECT_EQ(PlaceIn(p.Control(ctl::ButtonBar), p.Main()), (Place{0, client.bottom - 19, client.right, 19}));
     EXPECT_EQ(lines, kLinesAt96);
   } else {
     EXPECT_GT(window.width, 491);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the real program under Xvfb: the note view, the
-# information view, and the tray icon with its menu. Writes docs/*.png.
+# information view, and the tray icon with its menu, then the note view at the display scales
+# of 125, 150 and 200 %, each in a fresh prefix set to it. Writes docs/*.png.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$PWD
@@ -50,5 +51,39 @@ convert "$work/root.png" -crop 260x130+0+0 +repage docs/tray-menu.png
 xdotool key Escape
 sleep 0.3
 wineserver -k || true
+wine_env_stop
+
+# The note view at other scales: the prefix's scale is set before the program's first start,
+# and Wine's desktop started again at it.
+for dpi in 120 144 192; do
+  screen=$((1024 * dpi / 96))x$((768 * dpi / 96))
+  WINE_ENV_SCREEN=$screen wine_env_start "$ROOT/build/shots-prefix-$dpi" fresh
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  wine_env_stop
+  WINE_ENV_SCREEN=$screen wine_env_start "$ROOT/build/shots-prefix-$dpi" keep
+  (cd "$work" && wine Pinslate.exe >/dev/null 2>&1 &)
+  icon=""
+  for _ in $(seq 1 100); do
+    icon=$(xdotool search --name "Wine System Tray" 2>/dev/null | head -1 || true)
+    [ -n "$icon" ] && break
+    sleep 0.1
+  done
+  [ -n "$icon" ] || { echo "no tray window at $dpi" >&2; exit 1; }
+  sleep 0.5
+  # The first icon's middle: a square of the small icon's size and 4 pixels, at the tray's
+  # bottom left.
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  box=$((16 * dpi / 96 + 4))
+  xdotool mousemove $((X + 3 + box / 2)) $((Y + HEIGHT - 3 - box / 2)) click 1
+  sleep 1
+  xdotool mousemove $((WIDTH + 600)) 5
+  sleep 0.3
+  # The window grows by its font's factor, a little more than the scale: room for it.
+  import -window root "$work/root.png"
+  convert "$work/root.png" -crop $((491 * dpi * 105 / 9600 + 10))x$((339 * dpi * 105 / 9600 + 10))+252+234 +repage \
+    "docs/note-view-$dpi.png"
+  wineserver -k || true
+  wine_env_stop
+done
 rm -rf "$work"
-echo "wrote docs/note-view.png docs/info-view.png docs/tray-menu.png"
+echo "wrote docs/note-view.png docs/info-view.png docs/tray-menu.png docs/note-view-{120,144,192}.png"

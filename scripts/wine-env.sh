@@ -3,7 +3,8 @@
 #   wine_env_start PREFIX fresh|keep [display]
 # fresh: PREFIX is deleted and made again, so no state leaks in from an earlier run.
 # keep:  PREFIX is reused when it exists.
-# display: an X display to use (e.g. "$DISPLAY"); without it an Xvfb of our own is started.
+# display: an X display to use (e.g. "$DISPLAY"); without it an Xvfb of our own is started, of
+#   the size WINE_ENV_SCREEN gives (WIDTHxHEIGHT, 1024x768 when unset).
 # An EXIT trap runs wine_env_stop: it stops this prefix's wineserver and only the Xvfb we started.
 # The user's own ~/.wine is never touched: WINEPREFIX is exported before the first wine command.
 
@@ -30,7 +31,7 @@ wine_env_start_xvfb() {
   for tries in 1 2 3 4 5; do
     n=$(wine_env_free_display) || { wine_env_log "no free X display"; return 1; }
     # A session of its own: a Ctrl+C in the terminal must not kill it before the cleanup.
-    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    setsid Xvfb ":$n" -screen 0 "${WINE_ENV_SCREEN:-1024x768}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
     WINE_ENV_XVFB_PID=$!
     local i
     for i in $(seq 1 100); do

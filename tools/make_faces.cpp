@@ -1,6 +1,6 @@
 // Writes the two faces as .ico files into the folder given as the only argument (normally res/).
 // Build and run natively from the repository root:
-//   g++ -std=c++20 -Isrc tools/make_faces.cpp src/tray/face_pixels.cpp -o build/make_faces
+//   g++ -std=c++20 -Isrc tools/make_faces.cpp src/core/face_pixels.cpp -o build/make_faces
 //   build/make_faces res
 #include <cstdio>
 #include <fstream>

@@ -382,6 +382,23 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       controls_.Layout();
       return 0;
+    case WM_GETMINMAXINFO: {
+      // Never so small that the bar's buttons lie over each other.
+      auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+      const SIZE least = controls_.MinimumOuterSize();
+      info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, least.cx);
+      info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, least.cy);
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale: fonts and controls follow, and the window takes the
+      // place Windows suggests for it there.
+      controls_.Rescale(HIWORD(wp));
+      const auto* r = reinterpret_cast<const RECT*>(lp);
+      ::SetWindowPos(Handle(), nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_COMMAND:
       if (HIWORD(wp) == EN_CHANGE && LOWORD(wp) == contract::kNoteEditId) {
         noteEdit_.ChangedByUser();

@@ -64,7 +64,8 @@ const FormDesign& NoteWindowDesign() {
            .align = Align::Client,
            .visible = false,
            .readOnly = true},
-      }};
+      },
+      contract::kMainIconResource};
   return design;
 }
 

@@ -1,6 +1,8 @@
 #include "core/face_pixels.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <span>
 
 namespace pinslate {
@@ -49,47 +51,26 @@ FaceColour SheetPixel(const Sheet& s, int x, int y) {
 
 // --- .ico writing ---------------------------------------------------------------------------
 
-// Palette indices of the standard 16 VGA colours the faces use.
-std::uint8_t PaletteIndex(FaceColour c) {
+// Blue, green, red, alpha of a pixel.
+std::array<std::uint8_t, 4> Bgra(FaceColour c) {
   switch (c) {
     case FaceColour::Transparent:
-    case FaceColour::Black:
-      return 0;
-    case FaceColour::LightGrey:
-      return 7;
-    case FaceColour::Yellow:
-      return 11;
+      return {0, 0, 0, 0};
     case FaceColour::Blue:
-      return 12;
+      return {255, 0, 0, 255};
+    case FaceColour::Yellow:
+      return {0, 255, 255, 255};
+    case FaceColour::LightGrey:
+      return {192, 192, 192, 255};
+    case FaceColour::Black:
+      return {0, 0, 0, 255};
   }
-  return 0;
+  return {0, 0, 0, 0};
 }
 
-// The 16 VGA colours as red, green, blue.
-constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette{{
-    {0, 0, 0},
-    {128, 0, 0},
-    {0, 128, 0},
-    {128, 128, 0},
-    {0, 0, 128},
-    {128, 0, 128},
-    {0, 128, 128},
-    {192, 192, 192},
-    {128, 128, 128},
-    {255, 0, 0},
-    {0, 255, 0},
-    {255, 255, 0},
-    {0, 0, 255},
-    {255, 0, 255},
-    {0, 255, 255},
-    {255, 255, 255},
-}};
-
-constexpr int kSizes[] = {16, 32};
 constexpr std::uint32_t kDirSize = 6;
 constexpr std::uint32_t kEntrySize = 16;
 constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kPaletteSize = 16 * 4;
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
@@ -107,18 +88,18 @@ std::uint32_t RowBytes(int size, int bitsPerPixel) {
 }
 
 std::uint32_t PixelBytes(int size) {
-  return (RowBytes(size, 4) + RowBytes(size, 1)) * static_cast<std::uint32_t>(size);
+  return (RowBytes(size, 32) + RowBytes(size, 1)) * static_cast<std::uint32_t>(size);
 }
 
-std::uint32_t ImageBytes(int size) { return kInfoHeaderSize + kPaletteSize + PixelBytes(size); }
+std::uint32_t ImageBytes(int size) { return kInfoHeaderSize + PixelBytes(size); }
 
 void PutEntry(std::vector<std::uint8_t>& out, int size, std::uint32_t offset) {
   out.push_back(static_cast<std::uint8_t>(size));
   out.push_back(static_cast<std::uint8_t>(size));
-  out.push_back(16);  // colours
-  out.push_back(0);   // reserved
-  Put16(out, 1);      // planes
-  Put16(out, 4);      // bits per pixel
+  out.push_back(0);  // no palette
+  out.push_back(0);  // reserved
+  Put16(out, 1);     // planes
+  Put16(out, 32);    // bits per pixel
   Put32(out, ImageBytes(size));
   Put32(out, offset);
 }
@@ -128,32 +109,21 @@ void PutInfoHeader(std::vector<std::uint8_t>& out, int size) {
   Put32(out, static_cast<std::uint32_t>(size));
   Put32(out, static_cast<std::uint32_t>(2 * size));  // colour bitmap and mask stacked
   Put16(out, 1);
-  Put16(out, 4);
+  Put16(out, 32);
   Put32(out, 0);  // uncompressed
   Put32(out, PixelBytes(size));
   Put32(out, 0);
   Put32(out, 0);
-  Put32(out, 16);
   Put32(out, 0);
-}
-
-void PutPalette(std::vector<std::uint8_t>& out) {
-  for (const auto& rgb : kPalette) {
-    out.push_back(rgb[2]);
-    out.push_back(rgb[1]);
-    out.push_back(rgb[0]);
-    out.push_back(0);
-  }
+  Put32(out, 0);
 }
 
 void PutColourBits(std::vector<std::uint8_t>& out, bool written, int size) {
   for (int y = size - 1; y >= 0; --y) {
-    std::vector<std::uint8_t> row(RowBytes(size, 4), 0);
     for (int x = 0; x < size; ++x) {
-      const std::uint8_t index = PaletteIndex(FacePixel(written, size, x, y));
-      row[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(x % 2 == 0 ? index << 4 : index);
+      const auto bgra = Bgra(FacePixel(written, size, x, y));
+      out.insert(out.end(), bgra.begin(), bgra.end());
     }
-    out.insert(out.end(), row.begin(), row.end());
   }
 }
 
@@ -169,9 +139,7 @@ void PutMaskBits(std::vector<std::uint8_t>& out, bool written, int size) {
   }
 }
 
-}  // namespace
-
-FaceColour FacePixel(bool written, int size, int x, int y) {
+FaceColour DesignedPixel(bool written, int size, int x, int y) {
   const bool small = size == 16;
   const FaceColour sheet = SheetPixel(small ? kSheet16 : kSheet32, x, y);
   if (!written || sheet != FaceColour::Yellow) return sheet;
@@ -179,19 +147,29 @@ FaceColour FacePixel(bool written, int size, int x, int y) {
   return OnDash(dashes, x, y) ? FaceColour::Black : sheet;
 }
 
+}  // namespace
+
+FaceColour FacePixel(bool written, int size, int x, int y) {
+  const int designed = size < 32 ? 16 : 32;
+  if (size <= 0 || x < 0 || y < 0 || x >= size || y >= size) return FaceColour::Transparent;
+  if (size == designed) return DesignedPixel(written, designed, x, y);
+  // The designed pixel under this pixel's centre: (x + 1/2) * designed / size.
+  auto source = [&](int v) { return std::min(designed - 1, (2 * v + 1) * designed / (2 * size)); };
+  return DesignedPixel(written, designed, source(x), source(y));
+}
+
 std::vector<std::uint8_t> FaceIcoFile(bool written) {
   std::vector<std::uint8_t> out;
-  Put16(out, 0);  // reserved
-  Put16(out, 1);  // icon
-  Put16(out, 2);  // images
-  std::uint32_t offset = kDirSize + 2 * kEntrySize;
-  for (int size : kSizes) {
+  Put16(out, 0);                                                  // reserved
+  Put16(out, 1);                                                  // icon
+  Put16(out, static_cast<std::uint32_t>(std::size(kFaceSizes)));  // images
+  std::uint32_t offset = kDirSize + static_cast<std::uint32_t>(std::size(kFaceSizes)) * kEntrySize;
+  for (int size : kFaceSizes) {
     PutEntry(out, size, offset);
     offset += ImageBytes(size);
   }
-  for (int size : kSizes) {
+  for (int size : kFaceSizes) {
     PutInfoHeader(out, size);
-    PutPalette(out);
     PutColourBits(out, written, size);
     PutMaskBits(out, written, size);
   }

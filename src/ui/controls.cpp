@@ -78,8 +78,11 @@ LRESULT Memo::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void Panel::Create(HWND parent, const Bounds& b, int id) {
-  CreateOwnClass(contract::kButtonBarClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, b.left, b.top, b.width,
-                 b.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+  // A resize repaints the whole bar, so the bevel is never left where the edge was; the bar's
+  // background never paints over the buttons it holds.
+  CreateOwnClass(contract::kButtonBarClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, b.left,
+                 b.top, b.width, b.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                 CS_HREDRAW | CS_VREDRAW);
 }
 
 LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {

@@ -1,11 +1,16 @@
 #include "ui/design.h"
 
-#include <cmath>
+#include <algorithm>
+
+#include "core/scaling.h"
+#include "win/dpi.h"
 
 namespace pinslate {
 
 namespace {
 constexpr int kDesignTextHeight = 13;
+// Room beside a caption for the button's edges, at 96 pixels per inch.
+constexpr int kCaptionMargin = 6;
 
 UniqueFont MakeFont(const char* face, int height) {
   return UniqueFont(::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -20,11 +25,28 @@ SIZE TextExtent(HFONT font, std::wstring_view text) {
   ::GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(text.size()), &size);
   return size;
 }
+
+std::wstring TextOf(HWND h) {
+  std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(h)) + 1, L'\0');
+  text.resize(static_cast<size_t>(::GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// A button shows its caption without the access key's marker.
+std::wstring Shown(std::wstring caption) {
+  std::erase(caption, L'&');
+  return caption;
+}
+
+UniqueIcon LoadSizedIcon(const wchar_t* name, int size) {
+  return UniqueIcon(
+      static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+}
 }  // namespace
 
 Bounds DesignedControls::Scaled(const Bounds& b) const {
-  auto s = [&](int v) { return static_cast<int>(std::lround(v * scale_)); };
-  return Bounds{s(b.left), s(b.top), s(b.width), s(b.height)};
+  return Bounds{ScaledLength(b.left, scale_), ScaledLength(b.top, scale_), ScaledLength(b.width, scale_),
+                ScaledLength(b.height, scale_)};
 }
 
 int DesignedControls::RowOf(int id) const {
@@ -74,33 +96,141 @@ HWND DesignedControls::Create(const ControlDesign& c, HWND parent) {
 void DesignedControls::Build(HWND form, const FormDesign& design) {
   form_ = form;
   design_ = &design;
-  // The form's font follows the screen's pixels per inch; the controls then follow the
-  // height of "0" in that font.
-  const int ppi = ::GetDeviceCaps(ScreenDC().get(), LOGPIXELSY);
-  int fontHeight = ppi == 96 ? design.fontHeight : ::MulDiv(design.fontHeight, ppi, 96);
-  formFont_ = MakeFont(design.fontFace, fontHeight);
-  const int zero = TextExtent(formFont_.get(), L"0").cy;
-  scale_ = zero == kDesignTextHeight || zero <= 0 ? 1.0 : static_cast<double>(zero) / kDesignTextHeight;
-
+  dpi_ = WindowDpi(form);
   for (const auto& c : design.controls) {
     const int parentRow = RowOf(c.parent);
     HWND parent = parentRow < 0 ? form : handles_[static_cast<size_t>(parentRow)];
     HWND h = Create(c, parent);
     handles_.push_back(h);
-    bounds_.push_back(Scaled(c.bounds));
-    const Bounds parentBounds = parentRow < 0 ? Bounds{0, 0, 0, 0} : bounds_[static_cast<size_t>(parentRow)];
-    rightGap_.push_back(parentBounds.width - bounds_.back().left - bounds_.back().width);
-    HFONT font = formFont_.get();
-    if (c.fontHeight) {
-      ownFonts_.push_back(MakeFont(design.fontFace, static_cast<int>(std::lround(c.fontHeight * scale_))));
-      font = ownFonts_.back().get();
-    }
-    ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (c.kind == Kind::Label) SetCaption(c.id, Widen(c.caption));
     // Each control comes above the ones created before it.
     ::SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
+  PlaceAtScale();
+  // The form shows at any scale what it shows at the design's: its outer size grows with the
+  // controls. At the design's scale it keeps exactly the designed size.
+  if (scale_ != 1.0) {
+    ::SetWindowPos(form, nullptr, 0, 0, ScaledLength(design.width, scale_), ScaledLength(design.height, scale_),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   Layout();
+}
+
+void DesignedControls::Rescale(int dpi) {
+  if (!form_ || dpi <= 0) return;
+  dpi_ = dpi;
+  PlaceAtScale();
+  Layout();
+  ::RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void DesignedControls::PlaceAtScale() {
+  const FormDesign& design = *design_;
+  // The form's font follows the pixels per inch; the controls then follow the height of "0" in
+  // that font.
+  const int fontHeight = dpi_ == kDesignDpi ? design.fontHeight : ::MulDiv(design.fontHeight, dpi_, kDesignDpi);
+  UniqueFont formFont = MakeFont(design.fontFace, fontHeight);
+  scale_ = TextScale(TextExtent(formFont.get(), L"0").cy, kDesignTextHeight);
+
+  // The controls take the new fonts before the old ones go.
+  std::vector<UniqueFont> ownFonts;
+  bounds_.clear();
+  rightGap_.clear();
+  for (size_t i = 0; i < design.controls.size(); ++i) {
+    const ControlDesign& c = design.controls[i];
+    HFONT font = formFont.get();
+    ownFonts.emplace_back();
+    if (c.fontHeight) {
+      ownFonts.back() = MakeFont(design.fontFace, ScaledLength(c.fontHeight, scale_));
+      font = ownFonts.back().get();
+    }
+    ::SendMessageW(handles_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    bounds_.push_back(Scaled(c.bounds));
+    const int parentRow = RowOf(c.parent);
+    const Bounds parentBounds = parentRow < 0 ? Bounds{0, 0, 0, 0} : bounds_[static_cast<size_t>(parentRow)];
+    rightGap_.push_back(parentBounds.width - bounds_.back().left - bounds_.back().width);
+    // A label is as wide as its text.
+    if (c.kind == Kind::Label) bounds_.back().width = TextExtent(font, TextOf(handles_[i])).cx;
+  }
+  formFont_ = std::move(formFont);
+  ownFonts_ = std::move(ownFonts);
+  if (scale_ != 1.0) FitCaptions();
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    if (design.controls[i].parent == 0) continue;
+    const Bounds& b = bounds_[i];
+    ::MoveWindow(handles_[i], b.left, b.top, b.width, b.height, TRUE);
+  }
+
+  if (design.icon) {
+    smallIcon_ = LoadSizedIcon(design.icon, SystemMetricForDpi(SM_CXSMICON, dpi_));
+    bigIcon_ = LoadSizedIcon(design.icon, SystemMetricForDpi(SM_CXICON, dpi_));
+    ::SendMessageW(form_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    ::SendMessageW(form_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+  }
+}
+
+int DesignedControls::CaptionNeeds(size_t row) const {
+  HWND h = handles_[row];
+  auto font = reinterpret_cast<HFONT>(::SendMessageW(h, WM_GETFONT, 0, 0));
+  switch (design_->controls[row].kind) {
+    case Kind::Button:
+      return TextExtent(font, Shown(TextOf(h))).cx + ScaledLength(kCaptionMargin, scale_);
+    case Kind::Label:
+      return TextExtent(font, TextOf(h)).cx;
+    default:
+      return 0;
+  }
+}
+
+void DesignedControls::FitCaptions() {
+  // Fonts do not grow in proportion: at another scale a caption can be wider than its button.
+  // Each row of a parent flows from the edge its controls are anchored to.
+  for (size_t parent = 0; parent < handles_.size(); ++parent) {
+    const int parentId = design_->controls[parent].id;
+    for (bool fromRight : {false, true}) {
+      std::vector<size_t> rows;
+      std::vector<RowItem> items;
+      for (size_t i = 0; i < handles_.size(); ++i) {
+        const ControlDesign& c = design_->controls[i];
+        const bool right = (c.anchors & kAnchorRight) && !(c.anchors & kAnchorLeft);
+        if (c.parent != parentId || right != fromRight) continue;
+        rows.push_back(i);
+        items.push_back({fromRight ? rightGap_[i] : bounds_[i].left, bounds_[i].width, CaptionNeeds(i)});
+      }
+      const std::vector<RowPlace> places = FlowFromEdge(items);
+      for (size_t k = 0; k < rows.size(); ++k) {
+        const size_t i = rows[k];
+        bounds_[i].width = places[k].width;
+        if (fromRight) {
+          rightGap_[i] = places[k].offset;
+          bounds_[i].left = bounds_[parent].width - rightGap_[i] - bounds_[i].width;
+        } else {
+          bounds_[i].left = places[k].offset;
+        }
+      }
+    }
+  }
+}
+
+SIZE DesignedControls::MinimumOuterSize() const {
+  if (!form_) return {0, 0};
+  int width = 0, height = 0;
+  for (size_t bar = 0; bar < handles_.size(); ++bar) {
+    const ControlDesign& b = design_->controls[bar];
+    if (b.parent != 0 || b.align != Align::Bottom) continue;
+    height += bounds_[bar].height;
+    int leftReach = 0, rightReach = 0;
+    for (size_t i = 0; i < handles_.size(); ++i) {
+      const ControlDesign& c = design_->controls[i];
+      if (c.parent != b.id) continue;
+      if ((c.anchors & kAnchorRight) && !(c.anchors & kAnchorLeft)) {
+        rightReach = std::max(rightReach, rightGap_[i] + bounds_[i].width);
+      } else {
+        leftReach = std::max(leftReach, bounds_[i].left + bounds_[i].width);
+      }
+    }
+    width = std::max(width, leftReach + rightReach);
+  }
+  return OuterSizeForClient(form_, {width, height}, dpi_);
 }
 
 void DesignedControls::SetCaption(int id, const std::wstring& caption) {

@@ -25,17 +25,22 @@ void Window::DestroyHandle() {
 }
 
 void Window::CreateOwnClass(const wchar_t* className, const wchar_t* title, DWORD style, DWORD exStyle, int x, int y,
-                            int width, int height, HWND parent, HMENU id) {
+                            int width, int height, HWND parent, HMENU id, UINT classStyle) {
   HINSTANCE inst = ::GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   if (!::GetClassInfoExW(inst, className, &wc)) {
     wc = WNDCLASSEXW{};
     wc.cbSize = sizeof(wc);
+    wc.style = classStyle;
     wc.lpfnWndProc = OwnClassProc;
     wc.hInstance = inst;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.hIcon = ::LoadIconW(inst, contract::kMainIconResource);
+    // The small icon from its own image at the small size, not shrunk from the large one.
+    wc.hIconSm =
+        static_cast<HICON>(::LoadImageW(inst, contract::kMainIconResource, IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                        ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR | LR_SHARED));
     wc.lpszClassName = className;
     ::RegisterClassExW(&wc);
   }

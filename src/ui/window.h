@@ -19,9 +19,10 @@ class Window {
   HWND Handle() const { return hwnd_; }
 
  protected:
-  // Registers `className` once (with the program's main icon) and creates a window of it.
+  // Registers `className` once (with the program's main icon and `classStyle`) and creates a
+  // window of it.
   void CreateOwnClass(const wchar_t* className, const wchar_t* title, DWORD style, DWORD exStyle, int x, int y,
-                      int width, int height, HWND parent, HMENU id = nullptr);
+                      int width, int height, HWND parent, HMENU id = nullptr, UINT classStyle = 0);
   // Takes over the messages of an existing window (a system control) in the wide form, so that
   // characters reach it as UTF-16; unknown messages go on to its own procedure.
   void Subclass(HWND hwnd);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -134,10 +135,48 @@ TEST(FaceIcons, SpotPixelsInTheTables) {
   }
 }
 
+// The images between and above the designed ones: the sheet spread over the larger image,
+// worked out by hand from the pixel centres (a 24 px image: 16 designed columns over 24, so
+// designed columns 3-12 cover columns 4-18).
+TEST(FaceIcons, LargerImagesSpreadTheDesignedSheet) {
+  struct Box {
+    int size, left, top, right, bottom;
+  };
+  const Box kBoxes[] = {
+      {16, 3, 1, 12, 14}, {20, 4, 1, 15, 18}, {24, 4, 1, 18, 21},
+      {32, 4, 1, 27, 29}, {40, 5, 1, 34, 36}, {48, 6, 1, 41, 44},
+  };
+  ASSERT_EQ(std::size(kBoxes), std::size(kFaceSizes));
+  for (const Box& want : kBoxes) {
+    for (bool written : {false, true}) {
+      SCOPED_TRACE(testing::Message() << want.size << (written ? " written" : " empty"));
+      Box got{want.size, want.size, want.size, -1, -1};
+      for (int y = 0; y < want.size; ++y) {
+        for (int x = 0; x < want.size; ++x) {
+          if (FacePixel(written, want.size, x, y) == T) continue;
+          got = {want.size, std::min(got.left, x), std::min(got.top, y), std::max(got.right, x),
+                 std::max(got.bottom, y)};
+        }
+      }
+      EXPECT_EQ(got.left, want.left);
+      EXPECT_EQ(got.top, want.top);
+      EXPECT_EQ(got.right, want.right);
+      EXPECT_EQ(got.bottom, want.bottom);
+      // The strips keep their order from the top: blue, yellow, light grey.
+      const int middle = (want.left + want.right) / 2;
+      EXPECT_EQ(FacePixel(written, want.size, middle, want.top), B);
+      EXPECT_EQ(FacePixel(written, want.size, want.left, (want.top + want.bottom) / 2), Y);
+      EXPECT_EQ(FacePixel(written, want.size, middle, want.bottom), G);
+    }
+  }
+}
+
 // The writing is the only difference between the faces: 24 and 124 black pixels, counted by
-// hand from the dash lists, each on paper that is yellow in the empty face.
+// hand from the dash lists, each on paper that is yellow in the empty face. The larger images
+// carry each designed black pixel once or twice in each direction.
 TEST(FaceIcons, WrittenFaceAddsExactlyTheDashes) {
-  for (auto [size, blackCount] : {std::pair{16, 24}, std::pair{32, 124}}) {
+  for (auto [size, blackCount] : {std::pair{16, 24}, std::pair{32, 124}, std::pair{20, -1}, std::pair{24, -1},
+                                  std::pair{40, -1}, std::pair{48, -1}}) {
     SCOPED_TRACE(size);
     int differing = 0;
     for (int y = 0; y < size; ++y) {
@@ -150,7 +189,13 @@ TEST(FaceIcons, WrittenFaceAddsExactlyTheDashes) {
         EXPECT_EQ(written, K) << x << "," << y;
       }
     }
-    EXPECT_EQ(differing, blackCount);
+    if (blackCount >= 0) {
+      EXPECT_EQ(differing, blackCount);
+    } else {
+      const int designed = size < 32 ? 24 : 124;
+      EXPECT_GE(differing, designed);
+      EXPECT_LE(differing, designed * 4);
+    }
   }
 }
 

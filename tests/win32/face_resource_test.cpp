@@ -106,6 +106,7 @@ void CheckDrawnFace(const IconPtr& icon, bool written, int size) {
   DeleteObject(iconInfo.hbmColor);
   DeleteObject(iconInfo.hbmMask);
   EXPECT_EQ(colour.bmWidth, size) << "the loader picked or stretched the wrong image";
+  EXPECT_EQ(colour.bmBitsPixel, 32) << "the image has no alpha";
 
   Canvas canvas(size);
   ASSERT_TRUE(canvas.Ready());
@@ -125,7 +126,7 @@ void CheckDrawnFace(const IconPtr& icon, bool written, int size) {
 
 TEST(FaceResources, DrawnIconsMatchThePixelTables) {
   for (const FaceResource& r : kResources) {
-    for (int size : {16, 32}) {
+    for (int size : kFaceSizes) {
       SCOPED_TRACE(testing::Message() << r.label << " " << size);
       IconPtr icon(
           static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), r.name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
@@ -149,7 +150,7 @@ TEST(FaceResources, WrittenIcoFilesLoadAndDrawAsThePixelTables) {
     const BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
     CloseHandle(file);
     ASSERT_TRUE(wrote && done == bytes.size());
-    for (int size : {16, 32}) {
+    for (int size : kFaceSizes) {
       SCOPED_TRACE(testing::Message() << (written ? "written " : "empty ") << size);
       IconPtr icon(static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)));
       CheckDrawnFace(icon, written, size);

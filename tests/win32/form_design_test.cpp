@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -261,6 +262,24 @@ TEST_F(NoteWindowXInput, ResizeMovesOnlyTheRightHandButtonsAndGrowsBothViews) {
   form_->ToggleInfoView();
   Pump();
   EXPECT_EQ(PlaceOf(Control(kInfoViewId)), PlaceOf(Control(kNoteEditId)));
+}
+
+// Made as small as the frame allows, the window stops where the bar's controls still lie side by
+// side, and grows back as it was.
+TEST_F(NoteWindowXInput, SmallestWindowKeepsTheBarWhole) {
+  ShowWindowOnce();
+  const std::vector<Place> before = BarPlaces(Form());
+  ::SetWindowPos(Form(), nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  const Place smallest = ScreenPlaceOf(Form());
+  EXPECT_LT(smallest.width, 491);
+  ExpectSoundLayout(Form());
+  const Place info = PlaceOf(Control(kInfoButtonId));
+  const Place label = PlaceOf(Control(kVersionLabelId));
+  EXPECT_EQ(label.left + label.width, info.left) << "no larger than it must be";
+  ::SetWindowPos(Form(), nullptr, 0, 0, 491, 339, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_EQ(BarPlaces(Form()), before);
 }
 
 TEST_F(NoteWindowXInput, FrameIsAStayOnTopToolWindowWithoutSystemMenu) {
@@ -562,17 +581,20 @@ class Host {
   DesignedControls controls_;
 };
 
-// With a larger window font (-15 against the designed -11) the window keeps its outer place, the layout stays
-// sound before and after a resize, and every control on the bar, the bar itself and the note
-// view's font grow with it.
-TEST(DesignScaling, LargerWindowFontGrowsTheControlsButNotTheWindow) {
+// With a larger window font (-15 against the designed -11) the window keeps its place and grows
+// by the scale, so that it shows what it shows at the design's; the layout stays sound before
+// and after a resize, and every control on the bar, the bar itself and the note view's font
+// grow with it.
+TEST(DesignScaling, LargerWindowFontGrowsTheControlsAndTheWindow) {
   Host designed(-11);
   Host large(-15);
   ASSERT_TRUE(designed.Window() && large.Window());
-  ASSERT_GT(large.Controls().Scale(), designed.Controls().Scale()) << "this font gives no scaling to check";
+  const double scale = large.Controls().Scale();
+  ASSERT_GT(scale, designed.Controls().Scale()) << "this font gives no scaling to check";
 
-  EXPECT_EQ(ScreenPlaceOf(large.Window()), ScreenPlaceOf(designed.Window()));
-  EXPECT_EQ(ScreenPlaceOf(large.Window()), (Place{257, 239, 491, 339}));
+  EXPECT_EQ(ScreenPlaceOf(designed.Window()), (Place{257, 239, 491, 339}));
+  EXPECT_EQ(ScreenPlaceOf(large.Window()),
+            (Place{257, 239, static_cast<int>(std::lround(491 * scale)), static_cast<int>(std::lround(339 * scale))}));
   ExpectSoundLayout(designed.Window());
   ExpectSoundLayout(large.Window());
   EXPECT_GT(large.At(kButtonBarId).height, designed.At(kButtonBarId).height);
@@ -582,8 +604,16 @@ TEST(DesignScaling, LargerWindowFontGrowsTheControlsButNotTheWindow) {
   }
   EXPECT_GT(large.FontHeight(kNoteEditId), designed.FontHeight(kNoteEditId));
 
+  // Beside each caption stays room for the button's edges.
+  for (int id : {kOkButtonId, kStampButtonId, kInfoButtonId, kClearButtonId, kBackupButtonId}) {
+    HWND h = Find(large.Window(), id);
+    EXPECT_GE(PlaceOf(h).width, TextExtent(FontOf(h), Shown(TextOf(h))).cx + 4) << "control " << id;
+  }
+
   const std::vector<Place> before = BarPlaces(large.Window());
-  ::SetWindowPos(large.Window(), nullptr, 0, 0, 591, 439, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const Place at = ScreenPlaceOf(large.Window());
+  ::SetWindowPos(large.Window(), nullptr, 0, 0, at.width + 100, at.height + 100,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   large.Controls().Layout();
   ExpectSoundLayout(large.Window());
   EXPECT_EQ(BarPlaces(large.Window()), before) << "the right-hand buttons keep their distance to the edge, "

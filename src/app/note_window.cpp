@@ -11,6 +11,7 @@
 #include "core/texts.h"
 #include "placement/placement_memory.h"
 #include "store/note_file.h"
+#include "ui/accessible_name.h"
 #include "win/module_path.h"
 #include "win/regional_settings.h"
 #include "win/version_info.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int kTooltipShowMs = 500;
 constexpr int kTooltipHideMs = 2500;
 constexpr UINT kCreateTooltips = WM_APP + 10;
+// A toggle that waited for an open menu to close.
+constexpr UINT kToggleAfterMenu = WM_APP + 11;
 constexpr UINT_PTR kSavePauseTimer = 1;
 // The note is saved once it has rested this long. A save costs about 20 ms per MB, so a large
 // note rests 2 s per MB: saving then takes about 1% of the time however long the note, up to
@@ -56,6 +59,8 @@ void NoteWindow::Create(const std::function<void(HWND)>& windowMade) {
   versionLabel_ = controls_.Get(contract::kVersionLabelId);
   okButton_ = controls_.Get(contract::kOkButtonId);
   ::SetWindowTextW(infoView_.Handle(), Widen(InformationText()).c_str());
+  NameForScreenReaders(noteEdit_.Handle(), Widen(texts::kNoteName));
+  NameForScreenReaders(infoView_.Handle(), Widen(texts::kInformationName));
   tabOrder_ = {noteEdit_.Handle(), infoView_.Handle()};
 
   CreateActions();
@@ -383,13 +388,24 @@ void NoteWindow::NoteChanged() {
   trayIcon_.SetIcon(trayIcon_.Icons()[noteEdit_.TextLength() > 0 ? 1 : 0]);
 }
 
+bool NoteWindow::CloseMenuFirst(UINT message) {
+  if (!PopupMenu::AnyOpen()) return false;
+  // A window hidden or raised under an open menu leaves the menu on screen with the keys.
+  PopupMenu::CloseOpen();
+  ::PostMessageW(Handle(), message, 0, 0);
+  return true;
+}
+
 void NoteWindow::ToggleShown() {
   auto& app = Application::Instance();
+  if (app.BringBoxForward() || CloseMenuFirst(kToggleAfterMenu)) return;
   if (Visible()) {
     SaveAndTell();
     Hide();
     app.Minimize();
     HideTaskbarButton();
+    // The next show brings the window back where the user left it.
+    placement_->StoreNow();
   } else {
     // The window comes up with what is on disk, not with what another program replaced.
     Guarded([this] { CatchUpWithDisk(); });
@@ -609,13 +625,17 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case kCreateTooltips:
       CreateTooltips();
       return 0;
+    case kToggleAfterMenu:
+      ToggleShown();
+      return 0;
     case WM_SETTINGCHANGE:
       return 0;
     default:
       if (msg == BringUpMessage()) {
         if (starting_) {
           bringUpHeld_ = true;
-        } else {
+          Application::Instance().BringBoxForward();
+        } else if (!Application::Instance().BringBoxForward() && !CloseMenuFirst(msg)) {
           BringUp();
         }
         return 0;

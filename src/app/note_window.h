@@ -80,6 +80,9 @@ class NoteWindow : public Form {
   void SaveAndTell();
   void SaveNote(bool tellUser);
   void HideTaskbarButton();
+  // With a menu open: closes it and posts `message` to come back once its loop has ended; true
+  // then, and the caller does nothing now.
+  bool CloseMenuFirst(UINT message);
   void NoteChanged();
   Memo* FocusedEditor();
   void ShowNoteView();

@@ -23,8 +23,9 @@ namespace {
 constexpr int kTooltipShowMs = 500;
 constexpr int kTooltipHideMs = 2500;
 constexpr UINT kCreateTooltips = WM_APP + 10;
-// A toggle that waited for an open menu to close.
+// A toggle, or a bring-up that activates the shown window, that waited for an open menu to close.
 constexpr UINT kToggleAfterMenu = WM_APP + 11;
+constexpr UINT kActivateAfterMenu = WM_APP + 12;
 constexpr UINT_PTR kSavePauseTimer = 1;
 // The note is saved once it has rested this long. A save costs about 20 ms per MB, so a large
 // note rests 2 s per MB: saving then takes about 1% of the time however long the note, up to
@@ -420,12 +421,16 @@ void NoteWindow::ToggleShown() {
 
 void NoteWindow::BringUp() {
   if (Visible() && ::GetForegroundWindow() != Handle()) {
-    // Typing must go into the note now, not into the program that was active.
-    Guarded([this] { CatchUpWithDisk(); });
-    Application::Instance().BringToFront();
+    if (!CloseMenuFirst(kActivateAfterMenu)) Activate();
     return;
   }
   ToggleShown();
+}
+
+void NoteWindow::Activate() {
+  // Typing must go into the note now, not into the program that was active.
+  Guarded([this] { CatchUpWithDisk(); });
+  Application::Instance().BringToFront();
 }
 
 void NoteWindow::ShowNoteView() {
@@ -628,6 +633,9 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case kToggleAfterMenu:
       ToggleShown();
       return 0;
+    case kActivateAfterMenu:
+      if (Visible()) Activate();
+      return 0;
     case WM_SETTINGCHANGE:
       return 0;
     default:
@@ -635,7 +643,7 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (starting_) {
           bringUpHeld_ = true;
           Application::Instance().BringBoxForward();
-        } else if (!Application::Instance().BringBoxForward() && !CloseMenuFirst(msg)) {
+        } else if (!Application::Instance().BringBoxForward()) {
           BringUp();
         }
         return 0;

@@ -83,6 +83,8 @@ class NoteWindow : public Form {
   // With a menu open: closes it and posts `message` to come back once its loop has ended; true
   // then, and the caller does nothing now.
   bool CloseMenuFirst(UINT message);
+  // The bring-up of a shown window that is not active.
+  void Activate();
   void NoteChanged();
   Memo* FocusedEditor();
   void ShowNoteView();

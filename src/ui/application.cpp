@@ -129,6 +129,21 @@ struct OpenBox {
   }
 };
 
+// Puts the box on top of every window as it comes up, topmost note window included: a box
+// under it could be neither seen nor answered.
+struct BoxOnTop {
+  static inline HHOOK hook = nullptr;
+  static inline HWND owner = nullptr;
+  static LRESULT CALLBACK Watch(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_ACTIVATE) {
+      auto w = reinterpret_cast<HWND>(wp);
+      if (::GetWindow(w, GW_OWNER) == owner && !(::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST))
+        ::SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    return ::CallNextHookEx(hook, code, wp, lp);
+  }
+};
+
 bool SameMonitor(HWND a, HWND b) {
   return ::MonitorFromWindow(a, MONITOR_DEFAULTTONEAREST) == ::MonitorFromWindow(b, MONITOR_DEFAULTTONEAREST);
 }
@@ -157,10 +172,17 @@ void Application::ShowBox(const std::wstring& text, UINT icon) {
     moved = true;
   }
 
-  // On top of the note window, which stays on top of every other window.
   const bool outer = !std::exchange(boxOpen_, true);
+  if (outer) {
+    BoxOnTop::owner = Handle();
+    BoxOnTop::hook = ::SetWindowsHookExW(WH_CBT, &BoxOnTop::Watch, nullptr, ::GetCurrentThreadId());
+  }
   ::MessageBoxW(Handle(), text.c_str(), title_.c_str(), MB_OK | MB_TOPMOST | icon);
-  if (outer) boxOpen_ = false;
+  if (outer) {
+    if (BoxOnTop::hook) ::UnhookWindowsHookEx(BoxOnTop::hook);
+    BoxOnTop::hook = nullptr;
+    boxOpen_ = false;
+  }
 
   if (moved) ::SetWindowPos(Handle(), nullptr, home.left, home.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   for (HWND h : disabled.list) ::EnableWindow(h, TRUE);
@@ -172,7 +194,7 @@ bool Application::BringBoxForward() {
   OpenBox box{Handle()};
   ::EnumThreadWindows(::GetCurrentThreadId(), &OpenBox::Find, reinterpret_cast<LPARAM>(&box));
   if (box.found) {
-    ::SetWindowPos(box.found, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetWindowPos(box.found, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ::SetForegroundWindow(box.found);
   }
   return true;

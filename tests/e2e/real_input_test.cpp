@@ -541,8 +541,9 @@ TEST(RealInput, FailedTrayExitThenTypingReachesTheNoteXInput) {
   Program p = Program::Start(box);
   HWND icon = TrayIconOf(p);
   ASSERT_NE(icon, nullptr);
-  ASSERT_NO_FATAL_FAILURE(ShowWithCaret(p, icon));
+  // Made read-only before the show, which takes the changed attribute as the file's new version.
   SetReadOnly(box.NotePath(), true);
+  ASSERT_NO_FATAL_FAILURE(ShowWithCaret(p, icon));
 
   ClickAt(CentreOf(icon), MouseButton::Right);
   HWND menu = WaitMenu(p);

@@ -7,6 +7,7 @@
 #include "core/backup_name.h"
 #include "core/texts.h"
 #include "placement/placement_memory.h"
+#include "ui/accessible_name.h"
 #include "win/module_path.h"
 #include "win/regional_settings.h"
 #include "win/version_info.h"
@@ -19,6 +20,9 @@ constexpr int kTooltipShowMs = 500;
 constexpr int kTooltipHideMs = 2500;
 constexpr UINT kCreateTooltips = WM_APP + 10;
 constexpr UINT_PTR kBackgroundSaveTimer = 1;
+// A toggle, or a bring-up that activates the shown window, that waited for an open menu to close.
+constexpr UINT kToggleAfterMenu = WM_APP + 11;
+constexpr UINT kActivateAfterMenu = WM_APP + 12;
 
 HICON LoadFace(const wchar_t* name) {
   return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
@@ -46,6 +50,8 @@ void NoteWindow::Create(const std::wstring& noteFolder, const std::function<void
   versionLabel_ = controls_.Get(contract::kVersionLabelId);
   okButton_ = controls_.Get(contract::kOkButtonId);
   ::SetWindowTextW(infoView_.Handle(), Widen(InformationText()).c_str());
+  NameForScreenReaders(noteEdit_.Handle(), Widen(texts::kNoteName));
+  NameForScreenReaders(infoView_.Handle(), Widen(texts::kInformationName));
   tabOrder_ = {noteEdit_.Handle(), infoView_.Handle()};
 
   CreateActions();
@@ -226,14 +232,25 @@ void NoteWindow::NoteChanged() {
 
 void NoteWindow::ShowFace() { trayIcon_.SetIcon(trayIcon_.Icons()[noteEdit_.TextLength() > 0 ? 1 : 0]); }
 
+bool NoteWindow::CloseMenuFirst(UINT message) {
+  if (!PopupMenu::AnyOpen()) return false;
+  // A window hidden or raised under an open menu leaves the menu on screen with the keys.
+  PopupMenu::CloseOpen();
+  ::PostMessageW(Handle(), message, 0, 0);
+  return true;
+}
+
 void NoteWindow::ToggleShown() {
   auto& app = Application::Instance();
+  if (app.BringBoxForward() || CloseMenuFirst(kToggleAfterMenu)) return;
   if (Visible()) {
     // A rescued text keeps the window shown, as a failed save does: the note file lacks it.
     if (keeper_.SaveAndTell() == NoteKeeper::Kept::Rescued) return;
     Hide();
     app.Minimize();
     HideTaskbarButton();
+    // The next show brings the window back where the user left it.
+    placement_->StoreNow();
   } else {
     // The window comes up with what is on disk, not with what another program replaced.
     CatchUpWithDisk();
@@ -249,12 +266,16 @@ void NoteWindow::ToggleShown() {
 
 void NoteWindow::BringUp() {
   if (Visible() && ::GetForegroundWindow() != Handle()) {
-    // Typing must go into the note now, not into the program that was active.
-    CatchUpWithDisk();
-    Application::Instance().BringToFront();
+    if (!CloseMenuFirst(kActivateAfterMenu)) Activate();
     return;
   }
   ToggleShown();
+}
+
+void NoteWindow::Activate() {
+  // Typing must go into the note now, not into the program that was active.
+  CatchUpWithDisk();
+  Application::Instance().BringToFront();
 }
 
 void NoteWindow::ShowNoteView() {
@@ -464,13 +485,20 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case kCreateTooltips:
       CreateTooltips();
       return 0;
+    case kToggleAfterMenu:
+      ToggleShown();
+      return 0;
+    case kActivateAfterMenu:
+      if (Visible()) Activate();
+      return 0;
     case WM_SETTINGCHANGE:
       return 0;
     default:
       if (msg == BringUpMessage()) {
         if (starting_) {
           bringUpHeld_ = true;
-        } else {
+          Application::Instance().BringBoxForward();
+        } else if (!Application::Instance().BringBoxForward()) {
           BringUp();
         }
         return 0;

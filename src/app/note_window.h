@@ -77,6 +77,11 @@ class NoteWindow : public Form, private NoteHost {
   void CreateTooltips();
   void LoadAtStart(const std::wstring& noteFolder);
   void HideTaskbarButton();
+  // With a menu open: closes it and posts `message` to come back once its loop has ended; true
+  // then, and the caller does nothing now.
+  bool CloseMenuFirst(UINT message);
+  // The bring-up of a shown window that is not active.
+  void Activate();
   void NoteChanged();
   Memo* FocusedEditor();
   void ShowNoteView();

@@ -35,6 +35,10 @@ inline constexpr char kVersionUnknown[] = "unknown";
 // The version label: this, then the version text.
 inline constexpr char kVersionLabel[] = "Version ";
 
+// Names screen readers give the two text fields.
+inline constexpr char kNoteName[] = "Note";
+inline constexpr char kInformationName[] = "Information";
+
 // Window placement memory.
 inline constexpr char kBadDataType[] = "Ung\xC3\xBCltiger Datentyp f\xC3\xBCr '%s'";
 inline constexpr char kReadFailed[] = "Konnte Daten f\xC3\xBCr '%s' nicht holen";

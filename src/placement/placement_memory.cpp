@@ -175,6 +175,12 @@ void PlacementMemory::Reported(void (PlacementMemory::*pass)()) {
   Guarded([&] { (this->*pass)(); });
 }
 
+void PlacementMemory::StoreNow() {
+  const bool saved = saved_;
+  Reported(&PlacementMemory::SavePass);
+  saved_ = saved;
+}
+
 void PlacementMemory::RestorePass() {
   saved_ = false;
   HWND hwnd = form_.Handle();

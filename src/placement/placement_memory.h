@@ -29,6 +29,10 @@ class PlacementMemory {
   // keep running around the passes.
   void Attach();
 
+  // Stores the place now, as a close request does (a failure is reported), without standing in
+  // for the save at the window's destruction.
+  void StoreNow();
+
   // Both throw Error with the registry message; the caller reports it.
   void RestorePass();
   void SavePass();

@@ -3,6 +3,8 @@
 
 #include <shellapi.h>
 
+#include "ui/form.h"
+
 namespace pinslate {
 
 TrayIcon::~TrayIcon() { Destroy(); }
@@ -78,6 +80,18 @@ void TrayIcon::Destroy() {
 }
 
 void TrayIcon::HandleMouse(UINT mouseMessage, POINT at) {
+  auto& app = Application::Instance();
+  if (mouseMessage == WM_MOUSEMOVE) {
+    pointerSeen_ = true;
+    pointerSeenAt_ = at;
+    return;
+  }
+  // Under an open box the icon only brings the box forward: no toggle, no menu.
+  if (app.BoxOpen()) {
+    ClearPresses();
+    app.BringBoxForward();
+    return;
+  }
   switch (mouseMessage) {
     case WM_LBUTTONDOWN:
       leftPressed_ = true;
@@ -105,20 +119,65 @@ void TrayIcon::HandleMouse(UINT mouseMessage, POINT at) {
   }
 }
 
+bool TrayIcon::MenuPlace(POINT at, POINT& place, RECT& exclude, bool& excludeKnown) const {
+  place = at;
+  excludeKnown = false;
+  // Windows 7 and later tell where the icon is.
+  using GetRectFn = HRESULT(WINAPI*)(const NOTIFYICONIDENTIFIER*, RECT*);
+  static const auto getRect = reinterpret_cast<GetRectFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"shell32.dll"), "Shell_NotifyIconGetRect")));
+  NOTIFYICONIDENTIFIER id{};
+  id.cbSize = sizeof(id);
+  id.hWnd = Handle();
+  id.uID = kIconId;
+  RECT icon{};
+  if (getRect && SUCCEEDED(getRect(&id, &icon)) && icon.right > icon.left) {
+    if (::PtInRect(&icon, at)) return false;
+    place = {icon.left, icon.bottom};
+    exclude = icon;
+    excludeKnown = true;
+    return true;
+  }
+  // A shell that cannot tell: the icon is where the pointer was last seen moving on it, and a
+  // pointer that is somewhere else now did not make this report.
+  if (!pointerSeen_ || (at.x == pointerSeenAt_.x && at.y == pointerSeenAt_.y)) return false;
+  place = pointerSeenAt_;
+  return true;
+}
+
+HWND TrayIcon::ForegroundBeforeMenu() const {
+  HWND front = ::GetForegroundWindow();
+  Form* main = Application::Instance().mainForm;
+  if (main && front != main->Handle() && main->Visible() && main->HandedActivationTo(front)) return main->Handle();
+  return front;
+}
+
 void TrayIcon::OpenMenu(POINT at) {
   if (!popupMenu) return;
-  HWND before = ::GetForegroundWindow();
+  HWND before = ForegroundBeforeMenu();
+  POINT place{};
+  RECT exclude{};
+  bool excludeKnown = false;
+  const bool fromKeyboard = MenuPlace(at, place, exclude, excludeKnown);
   // Without the foreground the menu would not close when the user clicks elsewhere.
   ::SetForegroundWindow(Handle());
   Application::Instance().ProcessMessages();
-  Action* chosen = popupMenu->Choose(Handle(), at.x, at.y);
+  if (fromKeyboard) {
+    // The menu's loop takes the key from this thread's queue: the first item is selected, so
+    // that Enter runs it, as in any menu opened from the keyboard.
+    ::PostMessageW(Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    ::PostMessageW(Handle(), WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
+  }
+  Action* chosen = popupMenu->Choose(Handle(), place.x, place.y, excludeKnown ? &exclude : nullptr);
   ::SetForegroundWindow(Handle());
   // Lets the menu's own loop see a message and end for good before anything else happens.
   ::PostMessageW(Handle(), WM_NULL, 0, 0);
   // The command runs only now: a window it brings up keeps the foreground, which the menu's
-  // last step would otherwise take back for this hidden window.
-  if (!chosen) return;
-  chosen->Execute();
+  // last step would otherwise take back for this hidden window. A command that fails has shown
+  // its box by the time this returns.
+  if (chosen) Guarded([chosen] { chosen->Execute(); });
+  // Nothing of ours came up (no choice, a failed one, a hide, the end): the foreground goes back
+  // to where the user was, and the keys typed next reach it.
   if (::GetForegroundWindow() == Handle()) PassForegroundOn(before);
 }
 

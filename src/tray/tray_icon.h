@@ -54,6 +54,13 @@ class TrayIcon : public Window {
   void Remove();
   void ClearPresses() { leftPressed_ = rightPressed_ = false; }
   void OpenMenu(POINT at);
+  // Where the menu opens: at the pointer when it is on the icon, at the icon when the menu was
+  // asked for from the keyboard (the shell reports Enter on a legacy icon as a right click).
+  // True for the keyboard.
+  bool MenuPlace(POINT at, POINT& place, RECT& exclude, bool& excludeKnown) const;
+  // The window whose foreground the menu borrows: the main window when the click or key on the
+  // notification area took the activation from it.
+  HWND ForegroundBeforeMenu() const;
   // Gives the foreground up after a command that left it on the hidden window.
   void PassForegroundOn(HWND before);
 
@@ -65,6 +72,9 @@ class TrayIcon : public Window {
   bool handling_ = true;
   bool leftPressed_ = false, rightPressed_ = false;
   UINT taskbarCreated_ = 0;
+  // Where the shell last reported the pointer moving on the icon.
+  bool pointerSeen_ = false;
+  POINT pointerSeenAt_{};
 };
 
 }  // namespace pinslate

@@ -42,12 +42,27 @@ UniqueMenu PopupMenu::Build() const {
   return menu;
 }
 
-Action* PopupMenu::Choose(HWND owner, int x, int y) {
+namespace {
+int openMenus = 0;
+}  // namespace
+
+bool PopupMenu::AnyOpen() { return openMenus > 0; }
+
+void PopupMenu::CloseOpen() { ::EndMenu(); }
+
+Action* PopupMenu::Choose(HWND owner, int x, int y, const RECT* exclude) {
   for (auto& item : items)
     if (item.action) item.action->Update();
   UniqueMenu menu = Build();
-  UINT chosen = static_cast<UINT>(::TrackPopupMenuEx(
-      menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y, owner, nullptr));
+  UINT flags = TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY;
+  TPMPARAMS params{sizeof(params), {}};
+  if (exclude) {
+    params.rcExclude = *exclude;
+    flags |= TPM_VERTICAL;
+  }
+  ++openMenus;
+  UINT chosen = static_cast<UINT>(::TrackPopupMenuEx(menu.get(), flags, x, y, owner, exclude ? &params : nullptr));
+  --openMenus;
   if (chosen >= kFirstCommand && chosen - kFirstCommand < items.size()) return items[chosen - kFirstCommand].action;
   return nullptr;
 }

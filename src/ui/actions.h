@@ -45,7 +45,8 @@ class PopupMenu {
   // Updates every item's action, opens the menu at the screen point and returns the chosen
   // item's action; none when the menu closed without a choice. Nothing runs yet, so that a
   // caller can finish with the menu (the foreground it borrowed) before the command runs.
-  Action* Choose(HWND owner, int x, int y);
+  // With `exclude`, the menu keeps clear of that rectangle (the thing it belongs to).
+  Action* Choose(HWND owner, int x, int y, const RECT* exclude = nullptr);
   // Chooses, then runs the choice.
   void Popup(HWND owner, int x, int y);
   // Runs the first enabled default item; true when one ran.
@@ -55,6 +56,11 @@ class PopupMenu {
   std::wstring ItemText(const MenuItem& item) const;
   // Runs the item whose own or action's key is `key`; true when one matched and ran.
   bool RunShortCut(ShortCut key);
+
+  // True while a menu of this thread is open (inside its own modal loop).
+  static bool AnyOpen();
+  // Ends the open menu; its loop returns once the messages before have been handled.
+  static void CloseOpen();
 
   // Builds the platform menu (exposed for tests).
   UniqueMenu Build() const;

@@ -3,6 +3,8 @@
 
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error_text.h"
@@ -99,11 +101,46 @@ void Application::ShowNotice(const std::wstring& message) {
 
 namespace {
 struct DisabledWindows {
+  // The main window is disabled hidden or not: whatever shows it under the box finds it so.
+  HWND mainWindow = nullptr;
   std::vector<HWND> list;
   static BOOL CALLBACK Collect(HWND hwnd, LPARAM lp) {
     auto* self = reinterpret_cast<DisabledWindows*>(lp);
-    if (::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) self->list.push_back(hwnd);
+    if ((::IsWindowVisible(hwnd) || hwnd == self->mainWindow) && ::IsWindowEnabled(hwnd)) self->list.push_back(hwnd);
     return TRUE;
+  }
+};
+
+// The box: the enabled dialog the application window owns (an outer box is disabled under a
+// nested one).
+struct OpenBox {
+  HWND owner = nullptr;
+  HWND found = nullptr;
+  static BOOL CALLBACK Find(HWND hwnd, LPARAM lp) {
+    auto* self = reinterpret_cast<OpenBox*>(lp);
+    wchar_t cls[16] = L"";
+    ::GetClassNameW(hwnd, cls, 16);
+    if (::GetWindow(hwnd, GW_OWNER) == self->owner && ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd) &&
+        std::wstring_view(cls) == L"#32770") {
+      self->found = hwnd;
+      return FALSE;
+    }
+    return TRUE;
+  }
+};
+
+// Puts the box on top of every window as it comes up, topmost note window included: a box
+// under it could be neither seen nor answered.
+struct BoxOnTop {
+  static inline HHOOK hook = nullptr;
+  static inline HWND owner = nullptr;
+  static LRESULT CALLBACK Watch(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_ACTIVATE) {
+      auto w = reinterpret_cast<HWND>(wp);
+      if (::GetWindow(w, GW_OWNER) == owner && !(::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST))
+        ::SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    return ::CallNextHookEx(hook, code, wp, lp);
   }
 };
 
@@ -118,6 +155,7 @@ void Application::ShowBox(const std::wstring& text, UINT icon) {
 
   // Modal for the whole program, not just for the hidden owner.
   DisabledWindows disabled;
+  if (mainForm) disabled.mainWindow = mainForm->Handle();
   ::EnumThreadWindows(::GetCurrentThreadId(), &DisabledWindows::Collect, reinterpret_cast<LPARAM>(&disabled));
   for (HWND h : disabled.list) ::EnableWindow(h, FALSE);
 
@@ -134,13 +172,32 @@ void Application::ShowBox(const std::wstring& text, UINT icon) {
     moved = true;
   }
 
-  boxOpen_ = true;
-  ::MessageBoxW(Handle(), text.c_str(), title_.c_str(), MB_OK | icon);
-  boxOpen_ = false;
+  const bool outer = !std::exchange(boxOpen_, true);
+  if (outer) {
+    BoxOnTop::owner = Handle();
+    BoxOnTop::hook = ::SetWindowsHookExW(WH_CBT, &BoxOnTop::Watch, nullptr, ::GetCurrentThreadId());
+  }
+  ::MessageBoxW(Handle(), text.c_str(), title_.c_str(), MB_OK | MB_TOPMOST | icon);
+  if (outer) {
+    if (BoxOnTop::hook) ::UnhookWindowsHookEx(BoxOnTop::hook);
+    BoxOnTop::hook = nullptr;
+    boxOpen_ = false;
+  }
 
   if (moved) ::SetWindowPos(Handle(), nullptr, home.left, home.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   for (HWND h : disabled.list) ::EnableWindow(h, TRUE);
   if (active && ::IsWindow(active)) ::SetActiveWindow(active);
+}
+
+bool Application::BringBoxForward() {
+  if (!boxOpen_) return false;
+  OpenBox box{Handle()};
+  ::EnumThreadWindows(::GetCurrentThreadId(), &OpenBox::Find, reinterpret_cast<LPARAM>(&box));
+  if (box.found) {
+    ::SetWindowPos(box.found, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetForegroundWindow(box.found);
+  }
+  return true;
 }
 
 bool Application::IsMinimized() const { return ::IsIconic(Handle()) != FALSE; }

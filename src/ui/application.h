@@ -40,6 +40,12 @@ class Application : public Window {
   // A notice in the same modal box, with the information icon.
   void ShowNotice(const std::wstring& message);
 
+  // The error box or a notice is open.
+  bool BoxOpen() const { return boxOpen_; }
+  // While a box is open, brings it to the front and returns true: it is all the program
+  // answers to until it is closed. False when no box is open.
+  bool BringBoxForward();
+
   void Minimize();
   void Restore();
   void BringToFront();

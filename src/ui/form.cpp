@@ -70,7 +70,9 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       HandleCloseRequest();
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wp) == WA_INACTIVE) {
+      lostActivation_ = LOWORD(wp) == WA_INACTIVE;
+      if (lostActivation_) {
+        activatedAfter_ = reinterpret_cast<HWND>(lp);
         RememberFocus();
       } else {
         HWND focus = ::GetFocus();

@@ -28,6 +28,9 @@ class Form : public Window {
   // Gives the focus back to the control that had it last, or to the first one in tab order.
   void RestoreFocus();
   void FocusControl(HWND control);
+  // True when the form was the active window until `w` took the activation from it (also when
+  // the system did not say which window took it).
+  bool HandedActivationTo(HWND w) const { return lostActivation_ && (activatedAfter_ == w || !activatedAfter_); }
   // Hides the form if shown, runs OnDestroy and destroys the window.
   void Destroy();
 
@@ -43,6 +46,9 @@ class Form : public Window {
   void HandleCloseRequest();
   bool visible_ = false;
   HWND lastFocus_ = nullptr;
+  bool lostActivation_ = false;
+  // The window that took the activation when the form last lost it.
+  HWND activatedAfter_ = nullptr;
 };
 
 }  // namespace pinslate

@@ -309,18 +309,20 @@ const StoredPlace kStoredPlaces[] = {
 INSTANTIATE_TEST_SUITE_P(Placement, StoredPlaceTest, ::testing::ValuesIn(kStoredPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------- every show applies the store again
+// ---------------------------------------------------------------- every hide stores the place
 
 struct MovedCase {
   const char* name;
-  bool placeStored;
-  bool backAtStored;  // otherwise it stays where it was moved
+  bool placeStored;         // before the run
+  bool writtenWhileHidden;  // another program stores kA while the window is hidden
 };
 
 void PrintTo(const MovedCase& c, std::ostream* os) { *os << c.name; }
 
 class MovedTest : public ::testing::TestWithParam<MovedCase> {};
 
+// A hide stores where the window stands, as a close request would; the next show applies the
+// store, so the window comes back where it was left, or where another program put it meanwhile.
 TEST_P(MovedTest, ShownAgainAfterAMoveAndAHide) {
   const MovedCase& c = GetParam();
   Sandbox box;
@@ -334,21 +336,22 @@ TEST_P(MovedTest, ShownAgainAfterAMoveAndAHide) {
   ASSERT_EQ(Text(RectOf(p.Main())), Text(first));
   ASSERT_NO_FATAL_FAILURE(MoveWindowTo(p, kB));
   ASSERT_NO_FATAL_FAILURE(HideWindowByClick(p));
-  if (c.placeStored) {
-    EXPECT_EQ(RegReadString(box.FormKey(), L"NormPos" + Suffix()), std::optional<std::wstring>(WideText(kA)))
-        << "moving or hiding wrote the registry";
-  } else {
-    EXPECT_FALSE(RegKeyExists(box.FormKey())) << "moving or hiding wrote the registry";
-  }
+  p.ExpectNoErrorBox(0ms);
+  const auto stored = StoredValues(box);
+  const std::wstring minMax = stored.count(L"MinMaxPos") ? stored.at(L"MinMaxPos") : L"<missing>";
+  EXPECT_EQ(stored, ExpectedSave(kB, L"2", L"0", minMax)) << "what the hide stored";
+  if (c.writtenWhileHidden) RegWriteString(box.FormKey(), L"NormPos" + Suffix(), WideText(kA));
   ShowWindowByClick(p);
-  EXPECT_EQ(Text(RectOf(p.Main())), Text(c.backAtStored ? kA : kB));
+  EXPECT_EQ(Text(RectOf(p.Main())), Text(c.writtenWhileHidden ? kA : kB));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
+  EXPECT_EQ(RegReadString(box.FormKey(), L"Visible"), std::optional<std::wstring>(L"1")) << "Exit stores again";
 }
 
 const MovedCase kMovedCases[] = {
-    {"BackAtTheStoredPlace", true, true},
-    {"StaysWhereMovedWithNothingStored", false, false},
+    {"BackWhereLeftOverTheStoredPlace", true, false},
+    {"BackWhereLeftWithNothingStored", false, false},
+    {"WhereAnotherProgramPutItWhileHidden", true, true},
 };
 INSTANTIATE_TEST_SUITE_P(Placement, MovedTest, ::testing::ValuesIn(kMovedCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -478,5 +478,311 @@ INSTANTIATE_TEST_SUITE_P(
                       OffScreenCase{"WidthBeyond32Bits", L"-2147483648,10,2147483647,310", {0, 10, 1024, 310}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- focus after the tray menu
+
+// The window shown by a real click and active, the note "abcdef" with the caret after "ab".
+void ShowWithCaret(Program& p, HWND icon) {
+  ASSERT_NO_FATAL_FAILURE(ShowByRealClick(p, icon));
+  ToForeground(p);
+  SendTo(p.Control(ctl::NoteEdit), EM_SETSEL, 2, 2);
+  ASSERT_EQ(FocusOf(p.Main()), p.Control(ctl::NoteEdit));
+}
+
+// The note window is active again with the focus in the note, and keys typed now land at the
+// caret where it was.
+void ExpectKeysGoToTheCaret(const Program& p) {
+  EXPECT_TRUE(WaitUntil([&] { return Foreground() == p.Main(); }, 2s))
+      << "foreground: " << Narrow(ClassOf(Foreground())) << ", not the note window";
+  EXPECT_EQ(FocusOf(p.Main()), p.Control(ctl::NoteEdit)) << "focus on " << Narrow(ClassOf(FocusOf(p.Main())));
+  Type(L"zq");
+  EXPECT_TRUE(WaitUntil([&] { return p.MemoText() == "abzqcdef"; }, 2s)) << "the note reads " << p.MemoText();
+}
+
+// The window that shows at the centre of `w` on the screen is `w` (or one of its children).
+bool OnTop(HWND w) { return GetAncestor(WindowFromPoint(CentreOf(w)), GA_ROOT) == w; }
+
+int BoxesOpen(const Program& p) {
+  int n = 0;
+  for (HWND w : p.Windows()) n += ClassOf(w) == L"#32770" && IsWindowVisible(w);
+  return n;
+}
+
+struct MenuClosing {
+  const char* name;
+  void (*close)(HWND menu);
+};
+
+void PrintTo(const MenuClosing& c, std::ostream* os) { *os << c.name; }
+
+class TrayMenuClosedXInput : public ::testing::TestWithParam<MenuClosing> {};
+
+// Opened from the active note window and closed without a choice: the note window is active
+// again, and typing goes on at the caret.
+TEST_P(TrayMenuClosedXInput, HandsTheKeysBackToTheNote) {
+  Sandbox box;
+  box.WriteNote("abcdef");
+  Program p = Program::Start(box);
+  HWND icon = TrayIconOf(p);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShowWithCaret(p, icon));
+
+  ClickAt(CentreOf(icon), MouseButton::Right);
+  HWND menu = WaitMenu(p);
+  ASSERT_NE(menu, nullptr);
+  GetParam().close(menu);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); }, 2s)) << "the menu stayed open";
+  EXPECT_TRUE(Shown(p));
+  ExpectKeysGoToTheCaret(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealInput, TrayMenuClosedXInput,
+                         ::testing::Values(MenuClosing{"Esc", [](HWND) { PressKey(VK_ESCAPE); }},
+                                           // On the empty desktop, away from every window.
+                                           MenuClosing{"ClickElsewhere",
+                                                       [](HWND) {
+                                                         ClickAt({900, 700});
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Exit whose save fails (the note file is read-only): the box comes up over the note window,
+// and after OK on it the user types on into the note where the caret was.
+TEST(RealInput, FailedTrayExitThenTypingReachesTheNoteXInput) {
+  Sandbox box;
+  box.WriteNote("abcdef");
+  Program p = Program::Start(box);
+  HWND icon = TrayIconOf(p);
+  ASSERT_NE(icon, nullptr);
+  // Made read-only before the show, which takes the changed attribute as the file's new version.
+  SetReadOnly(box.NotePath(), true);
+  ASSERT_NO_FATAL_FAILURE(ShowWithCaret(p, icon));
+
+  ClickAt(CentreOf(icon), MouseButton::Right);
+  HWND menu = WaitMenu(p);
+  ASSERT_NE(menu, nullptr);
+  ClickAt(LastItem(menu));
+  HWND errorBox = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (errorBox = p.ErrorBox()) != nullptr; }, 3s)) << "no error box";
+  EXPECT_TRUE(WaitUntil([&] { return Foreground() == errorBox; }, 2s)) << "the box is not active";
+  EXPECT_TRUE(OnTop(errorBox)) << "the box is covered on screen";
+  EXPECT_FALSE(IsWindowEnabled(p.Main()));
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return p.ErrorBox() == nullptr; }, 3s)) << "Enter did not close the box";
+  EXPECT_TRUE(p.Running());
+  EXPECT_TRUE(Shown(p));
+  EXPECT_TRUE(IsWindowEnabled(p.Main()));
+  ExpectKeysGoToTheCaret(p);
+  SetReadOnly(box.NotePath(), false);
+}
+
+// ---------------------------------------------------------------- the box answers for the program
+
+struct UnderTheBox {
+  const char* name;
+  bool shown;   // the box came from a hide of the shown window, else from Exit while hidden
+  bool second;  // a second start, else a real click on the icon
+};
+
+void PrintTo(const UnderTheBox& c, std::ostream* os) { *os << c.name; }
+
+class UnderTheBoxXInput : public ::testing::TestWithParam<UnderTheBox> {};
+
+// While the box is open, a click on the icon and a second start only bring the box back to the
+// front: no second box, nothing shown or hidden, the note window disabled.
+TEST_P(UnderTheBoxXInput, BringsTheBoxForward) {
+  const UnderTheBox& c = GetParam();
+  Sandbox box;
+  box.WriteNote("abc");
+  Desk desk;
+  Program p = Program::Start(box);
+  HWND icon = TrayIconOf(p);
+  ASSERT_NE(icon, nullptr);
+  if (c.shown) {
+    ASSERT_NO_FATAL_FAILURE(ShowByRealClick(p, icon));
+  }
+  SetReadOnly(box.NotePath(), true);
+  if (c.shown) {
+    ToForeground(p);
+    PressKey(VK_ESCAPE);  // the hide saves first
+  } else {
+    ClickAt(CentreOf(icon), MouseButton::Right);
+    HWND menu = WaitMenu(p);
+    ASSERT_NE(menu, nullptr);
+    ClickAt(LastItem(menu));
+  }
+  HWND errorBox = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (errorBox = p.ErrorBox()) != nullptr; }, 3s)) << "no error box";
+  desk.ToFront();  // the user went on elsewhere
+
+  if (c.second) {
+    EXPECT_TRUE(SecondStartHandsOver(box.Exe()));
+  } else {
+    ClickAt(CentreOf(icon));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return Foreground() == errorBox; }, 2s))
+      << "foreground: " << Narrow(ClassOf(Foreground()));
+  EXPECT_TRUE(OnTop(errorBox)) << "the box is covered on screen";
+  Sleep(300);  // a second box would come now
+  EXPECT_EQ(BoxesOpen(p), 1);
+  EXPECT_EQ(Shown(p), c.shown);
+  EXPECT_FALSE(IsWindowEnabled(p.Main())) << "the note window takes input under the box";
+
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return p.ErrorBox() == nullptr; }, 3s)) << "Enter did not close the box";
+  p.ExpectNoErrorBox();
+  EXPECT_TRUE(p.Running());
+  EXPECT_EQ(Shown(p), c.shown);
+  EXPECT_TRUE(IsWindowEnabled(p.Main()));
+  SetReadOnly(box.NotePath(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealInput, UnderTheBoxXInput,
+                         ::testing::Values(UnderTheBox{"HiddenExit_IconClick", false, false},
+                                           UnderTheBox{"HiddenExit_SecondStart", false, true},
+                                           UnderTheBox{"ShownEsc_IconClick", true, false},
+                                           UnderTheBox{"ShownEsc_SecondStart", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a second start with a menu open
+
+// The note's edit menu: the second start closes it and hides the active window, saving, as it
+// would without the menu.
+TEST(RealInput, SecondStartWithTheEditMenuOpenClosesItAndHidesXInput) {
+  Sandbox box;
+  Desk desk;
+  Program p = Program::Start(box);
+  HWND icon = TrayIconOf(p);
+  ASSERT_NE(icon, nullptr);
+  desk.ToFront();
+  ASSERT_NO_FATAL_FAILURE(ShowByRealClick(p, icon));
+  TypeIntoNote(p, "typed");
+  ClickAt(CentreOf(p.Control(ctl::NoteEdit)), MouseButton::Right);
+  HWND menu = WaitMenu(p);
+  ASSERT_NE(menu, nullptr);
+
+  EXPECT_TRUE(SecondStartHandsOver(box.Exe()));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu) && p.PopupMenu() == nullptr; }, 2s))
+      << "the menu stayed on screen";
+  EXPECT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s)) << "the window was not hidden";
+  EXPECT_EQ(box.Note(), std::optional<std::string>("typed"));
+  p.ExpectNoErrorBox(0ms);
+  ExpectForegroundPassedOn(p);
+}
+
+// The tray menu over the shown window: the second start closes it and brings the window to the
+// front, and typing goes into the note.
+TEST(RealInput, SecondStartWithTheTrayMenuOpenClosesItAndActivatesXInput) {
+  Sandbox box;
+  box.WriteNote("abcdef");
+  Program p = Program::Start(box);
+  HWND icon = TrayIconOf(p);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShowWithCaret(p, icon));
+  ClickAt(CentreOf(icon), MouseButton::Right);
+  HWND menu = WaitMenu(p);
+  ASSERT_NE(menu, nullptr);
+
+  EXPECT_TRUE(SecondStartHandsOver(box.Exe()));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu) && p.PopupMenu() == nullptr; }, 2s))
+      << "the menu stayed on screen";
+  EXPECT_TRUE(Shown(p));
+  ExpectKeysGoToTheCaret(p);
+}
+
+// With the window hidden, the second start closes the tray menu and shows the window.
+TEST(RealInput, SecondStartWithTheTrayMenuOpenShowsTheHiddenWindowXInput) {
+  Sandbox box;
+  box.WriteNote("abcdef");
+  Desk desk;
+  Program p = Program::Start(box);
+  HWND icon = TrayIconOf(p);
+  ASSERT_NE(icon, nullptr);
+  desk.ToFront();
+  ClickAt(CentreOf(icon), MouseButton::Right);
+  HWND menu = WaitMenu(p);
+  ASSERT_NE(menu, nullptr);
+
+  EXPECT_TRUE(SecondStartHandsOver(box.Exe()));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu) && p.PopupMenu() == nullptr; }, 2s))
+      << "the menu stayed on screen";
+  ASSERT_TRUE(WaitUntil([&] { return Shown(p); }, 3s)) << "the window was not shown";
+  SendTo(p.Control(ctl::NoteEdit), EM_SETSEL, 2, 2);
+  ExpectKeysGoToTheCaret(p);
+}
+
+// ---------------------------------------------------------------- the tray menu from the keyboard
+
+// The shell reports Enter on a legacy icon as a right click while the pointer is elsewhere:
+// the menu stands at the icon with Restore selected, and Enter shows the window.
+TEST(RealInput, KeyboardOpenedTrayMenuStandsAtTheIconXInput) {
+  Sandbox box;
+  box.WriteNote("abcdef");
+  Desk desk;
+  Program p = Program::Start(box);
+  HWND icon = TrayIconOf(p);
+  ASSERT_NE(icon, nullptr);
+  // The pointer passes over the icon, as it does sometime, and rests far from it.
+  MoveMouse(CentreOf(icon));
+  Sleep(200);
+  MoveMouse({700, 650});
+  Sleep(200);
+  desk.ToFront();
+
+  ASSERT_EQ(p.TrayRightClick().outcome, Outcome::Blocked) << "no tray menu";
+  HWND menu = WaitMenu(p);
+  ASSERT_NE(menu, nullptr);
+  const RECT m = RectOf(menu);
+  RECT around = RectOf(icon);
+  InflateRect(&around, 1, 1);
+  EXPECT_TRUE(PtInRect(&around, POINT{m.left, m.top}) || PtInRect(&around, POINT{m.left, m.bottom}))
+      << "menu at " << m.left << "," << m.top << ", icon at " << around.left + 1 << "," << around.top + 1;
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); }, 2s)) << "Enter left the menu open";
+  ASSERT_TRUE(WaitUntil([&] { return Shown(p); }, 3s)) << "Enter did not run Restore";
+  SendTo(p.Control(ctl::NoteEdit), EM_SETSEL, 2, 2);
+  ExpectKeysGoToTheCaret(p);
+}
+
+// ---------------------------------------------------------------- the place the user left
+
+// Moved by its caption and sized by its corner, hidden and shown with the icon: the window
+// comes back where it was left, not where the store said at the start, and the store holds
+// that place from the hide on.
+TEST(RealInput, MovedAndResizedWindowComesBackWhereItWasLeftXInput) {
+  Sandbox box;
+  HDC dc = GetDC(nullptr);
+  RegWriteString(box.FormKey(), L"PixelsPerInch", std::to_wstring(GetDeviceCaps(dc, LOGPIXELSY)));
+  ReleaseDC(nullptr, dc);
+  RegWriteString(box.FormKey(), L"NormPos" + ScreenSuffix(), L"100,120,600,480");
+  Program p = Program::Start(box);
+  HWND icon = TrayIconOf(p);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShowByRealClick(p, icon));
+  ASSERT_EQ(TextOfRect(RectOf(p.Main())), "100,120,600,480");
+
+  POINT client{0, 0};
+  ClientToScreen(p.Main(), &client);
+  const RECT start = RectOf(p.Main());
+  DragMouse({(start.left + start.right) / 2, (start.top + client.y) / 2},
+            {(start.left + start.right) / 2 + 50, (start.top + client.y) / 2 + 40});
+  const RECT moved = RectOf(p.Main());
+  ASSERT_EQ(TextOfRect(moved), TextOfRect({150, 160, 650, 520})) << "the caption did not move the window";
+  DragMouse({moved.right - 2, moved.bottom - 2}, {moved.right + 60, moved.bottom + 30});
+  const RECT left = RectOf(p.Main());
+  ASSERT_EQ(TextOfRect(left), TextOfRect({150, 160, 712, 552})) << "the corner did not size the window";
+
+  ClickAt(CentreOf(icon));
+  ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s)) << "a click on the icon did not hide the window";
+  for (const std::wstring& name : {L"NormPos" + ScreenSuffix(), std::wstring(L"NormPos")}) {
+    EXPECT_EQ(RegReadString(box.FormKey(), name), std::optional<std::wstring>(Widen(TextOfRect(left))))
+        << Narrow(name) << " after the hide";
+  }
+  EXPECT_EQ(RegReadString(box.FormKey(), L"Visible"), std::optional<std::wstring>(L"0"));
+  Sleep(600);  // not a double click
+
+  ASSERT_NO_FATAL_FAILURE(ShowByRealClick(p, icon));
+  EXPECT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(left));
+  ExpectKeysGoToTheNote(p);
+}
+
 }  // namespace
 }  // namespace pinslate::e2e

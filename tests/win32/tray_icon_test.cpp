@@ -756,6 +756,7 @@ TEST_F(TrayComponent, MenuOpensAtTheReleasePointXInput) {
   ASSERT_NE(other, nullptr);
 
   ASSERT_TRUE(SetCursorPos(300, 250));
+  const HWND before = GetForegroundWindow();
   MenuWatch watch(0, other);
   Report(WM_RBUTTONDOWN);
   // Posted, so the report carries the pointer position of its own moment; the latecomer waits
@@ -776,26 +777,36 @@ TEST_F(TrayComponent, MenuOpensAtTheReleasePointXInput) {
   EXPECT_EQ(m.foreground, tray.Handle()) << "the hidden window has the foreground while the menu is open";
   EXPECT_EQ(Latecomer::handled, 1);
   EXPECT_FALSE(Latecomer::menuWasOpen) << "the waiting messages are processed before the menu opens";
-  EXPECT_EQ(foregroundAfter, tray.Handle()) << "and again once it closed";
+  // Closed without a choice, the menu hands the foreground back: kept on the hidden window it
+  // would swallow the keys typed next.
+  EXPECT_NE(foregroundAfter, tray.Handle()) << "the hidden window kept the foreground";
+  if (before && IsWindowVisible(before)) {
+    EXPECT_EQ(foregroundAfter, before);
+  }
   EXPECT_EQ(clicks + restores + exits, 0);
 }
 
 // The real shell reports the release as a sent message, which carries no pointer position of
 // its own; the menu must still open where the pointer is, not where an older message left it.
+// The pointer comes onto the icon as a user's does: the shell reports it moving there.
 TEST_F(TrayComponent, MenuOpensWhereTheShellReportsTheReleaseXInput) {
   HWND icon = IconWindowOf(tray.Handle());
   ASSERT_NE(icon, nullptr);
   ASSERT_TRUE(SetCursorPos(100, 400));
   PostMessageW(tray.Handle(), WM_NULL, 0, 0);
   Pump();
-  ASSERT_TRUE(SetCursorPos(320, 260));
+  RECT onIcon{};
+  GetWindowRect(icon, &onIcon);
+  const POINT at{onIcon.left + 3, onIcon.top + 4};
+  ASSERT_TRUE(SetCursorPos(at.x, at.y));
   MenuWatch watch;
   DWORD_PTR result = 0;
+  SendMessageTimeoutW(icon, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4), SMTO_ABORTIFHUNG, 2000, &result);
   SendMessageTimeoutW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10), SMTO_ABORTIFHUNG, 2000, &result);
   SendMessageTimeoutW(icon, WM_RBUTTONUP, 0, MAKELPARAM(10, 10), SMTO_ABORTIFHUNG, 2000, &result);
   ASSERT_TRUE(WaitUntil([] { return !MenuWatch::seen.empty(); })) << "the shell's report opened no menu";
-  EXPECT_EQ(MenuWatch::seen[0].rect.left, 320);
-  EXPECT_EQ(MenuWatch::seen[0].rect.top, 260);
+  EXPECT_EQ(MenuWatch::seen[0].rect.left, at.x);
+  EXPECT_EQ(MenuWatch::seen[0].rect.top, at.y);
 }
 
 TEST_F(TrayComponent, MenuRunsTheChosenItemXInput) {

@@ -401,10 +401,22 @@ TEST_F(NoteWindowTest, ControlsPaintInTheirDesignedColours) {
   ::ReleaseDC(nullptr, screen);
 }
 
+// The hidden labels that name the views for screen readers are left out: they never show.
 std::vector<HWND> ChildrenTopFirst(HWND parent) {
   std::vector<HWND> children;
-  for (HWND h = ::GetWindow(parent, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) children.push_back(h);
+  for (HWND h = ::GetWindow(parent, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+    wchar_t cls[16] = L"";
+    ::GetClassNameW(h, cls, 16);
+    if (!::IsWindowVisible(h) && ::lstrcmpiW(cls, L"Static") == 0) continue;
+    children.push_back(h);
+  }
   return children;
+}
+
+std::wstring TextBefore(HWND control) {
+  wchar_t text[32] = L"";
+  ::GetWindowTextW(::GetWindow(control, GW_HWNDPREV), text, 32);
+  return text;
 }
 
 TEST_F(NoteWindowXInput, InformationViewLiesAboveTheBarAboveTheNoteView) {
@@ -416,6 +428,8 @@ TEST_F(NoteWindowXInput, InformationViewLiesAboveTheBarAboveTheNoteView) {
   form_->ToggleInfoView();
   Pump();
   EXPECT_EQ(ChildrenTopFirst(Form()), stacking) << "showing and hiding keeps the order";
+  EXPECT_EQ(TextBefore(Control(kNoteEditId)), L"Note") << "the label that names the note for screen readers";
+  EXPECT_EQ(TextBefore(Control(kInfoViewId)), L"Information");
 
   // With both views visible only the information view can be seen.
   ::ShowWindow(Control(kInfoViewId), SW_SHOWNA);

@@ -647,7 +647,22 @@ LogOffAnswers Program::LogOff() {
   }
   out.ended = allYes;
   for (HWND w : windows) {
-    if (IsWindow(w)) Deliver(w, WM_ENDSESSION, allYes ? TRUE : FALSE, ENDSESSION_LOGOFF);
+    // The end of the session may end the program at the first window's answer: the windows
+    // still listed then go with it, as they do when the system sends the round.
+    if (allYes && !Running()) break;
+    if (!IsWindow(w)) continue;
+    if (!allYes) {
+      Deliver(w, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+      continue;
+    }
+    Delivery d;
+    d.token = NextToken();
+    d.modalBefore = ModalWindows();
+    if (!SendMessageCallbackW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, OnAnswer, d.token)) {
+      EXPECT_FALSE(IsWindow(w)) << "cannot send WM_ENDSESSION to window " << w;
+      continue;
+    }
+    Settle(d);
   }
   return out;
 }

@@ -327,24 +327,31 @@ void NoteWindow::SaveNote(bool tellUser) {
   } restore{saving_, wasSaving};
   NoteEncoding encoding = encoding_;
   const std::string text = noteEdit_.WithText([&](std::u16string_view t) { return EncodeNote(t, encoding); });
-  std::wstring notice;
-  if (keepOnSave_ && NoteFileExists(name)) {
-    notice = FormatMessageText(Widen(texts::kKeptAside), KeepAside(name, NoteBasePath, NoteExtension));
-  } else if (auto other = ChangedElsewhere(name, disk_, text)) {
-    // Another program wrote the note file since this run last read or wrote it: its version is
-    // kept under a time-stamped name before the editor's text replaces it.
-    std::wstring stem =
-        NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) + contract::kExternalSuffix;
-    std::wstring kept =
-        other->unread ? MoveAside(name, stem, NoteExtension) : WriteNew(stem, NoteExtension, other->bytes);
-    disk_ = other->disk;
-    notice = FormatMessageText(Widen(texts::kKeptExternal), kept);
-  }
-  keepOnSave_ = false;
+  KeepPlan plan{.known = disk_,
+                .keepUnloaded = keepOnSave_,
+                .unloadedStem = NoteBasePath + contract::kUnloadedSuffix,
+                // Another program wrote the note file since this run last read or wrote it: its
+                // version is kept under a time-stamped name before the editor's text replaces it.
+                .externalStem =
+                    [] {
+                      return NoteBasePath + Widen(FileNameSafe(BackupSuffix(Now(), CurrentFormatSettings()))) +
+                             contract::kExternalSuffix;
+                    },
+                .ext = NoteExtension};
+  Kept kept;
+  auto keptNotice = [&] {
+    std::wstring notice;
+    if (!kept.unloaded.empty()) notice = FormatMessageText(Widen(texts::kKeptAside), kept.unloaded);
+    for (const std::wstring& copy : kept.external) {
+      if (!notice.empty()) notice += L"\n\n";
+      notice += FormatMessageText(Widen(texts::kKeptExternal), copy);
+    }
+    return notice;
+  };
   // Told once the note is on disk, so that a log-off waiting on the box loses nothing; told
   // also when the write fails, which must not hide where the other bytes went.
   // A save nobody asked for keeps its notice for the next one the user asks for.
-  auto tell = [&] {
+  auto tell = [&](const std::wstring& notice) {
     if (notice.empty()) return;
     if (tellUser) {
       Application::Instance().ShowNotice(notice);
@@ -353,21 +360,28 @@ void NoteWindow::SaveNote(bool tellUser) {
     }
   };
   try {
-    disk_ = WriteReplacing(name, text);
+    disk_ = SaveKeeping(name, text, plan, kept);
   } catch (...) {
-    tell();
+    if (!kept.unloaded.empty() || !kept.external.empty()) {
+      // Kept already: the next save need not keep it again.
+      disk_ = kept.known;
+      keepOnSave_ = false;
+    }
+    tell(keptNotice());
     throw;
   }
+  keepOnSave_ = false;
   unsaved_ = false;
   loadPending_ = false;
   StopPause();
+  std::wstring notice = keptNotice();
   if (encoding != encoding_) {
     // Said once: the file is UTF-8 from now on, and the next start loads it as such.
     encoding_ = encoding;
     if (!notice.empty()) notice += L"\n\n";
     notice += FormatMessageText(Widen(texts::kNowUtf8), name);
   }
-  tell();
+  tell(notice);
 }
 
 void NoteWindow::ExitProgram() {

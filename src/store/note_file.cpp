@@ -393,6 +393,10 @@ std::wstring KeepUnderNewName(const std::wstring& path, const std::wstring& stem
   return CopyToNew(path, stem, ext);
 }
 
+// A writer that ignores the hold (not every program asks for sharing) gets this many more
+// looks before the save gives up.
+constexpr int kMaxRechecks = 5;
+
 bool Busy(DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION; }
 
 // Another program's brief hold (an indexer, a scanner, a sync client) is waited out: the waits
@@ -490,18 +494,21 @@ DiskVersion SaveKeeping(const std::wstring& path, std::string_view bytes, const 
         kept.external.push_back(keptName);
       }
     }
-    kept.known = checked;
     if (!keptName.empty()) {
       // The kept version's bytes and its new name reach the disk before the note is replaced.
       if (held) ::FlushFileBuffers(held.get());
       FlushFolder(FolderOf(keptName));
+      // A second name moves the file's change time: what is kept is the file as it is now.
+      DiskVersion after;
+      if (held ? Describe(held.get(), after) : (after = IdentityOf(path)).exists) checked = after;
     }
+    kept.known = checked;
     // Asked again just before the swap: a writer that got in (one that ignores the hold) sends
     // the save back to the keeping.
     DiskVersion now;
     if (!held || !Describe(held.get(), now)) now = IdentityOf(path);
     if (now.exists && !(checked.exists && SameTimesAndIdentity(now, checked))) {
-      if (round < kMaxTemporaryTries) continue;
+      if (round < kMaxRechecks) continue;
       ThrowCreateError(path, ERROR_SHARING_VIOLATION);
     }
     // The swap cannot pass an open handle of the target everywhere: let go right before it.

@@ -362,6 +362,9 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   box.WriteNote(c.theirs);
   auto held = std::make_unique<HeldOpen>(box.NotePath());
   ChooseExit(p);
+  // A size that proves the change needs no read: the file gets a second name at once (no open
+  // of it), and the user hears of it before the error.
+  if (!c.openError) ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
   p.ExpectErrorBox(L"Datei " + box.NotePath() +
                    (c.openError ? L" kann nicht ge\u00F6ffnet werden." : L" kann nicht erstellt werden."));
   ASSERT_TRUE(p.Running());
@@ -369,7 +372,7 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   held.reset();
   EXPECT_EQ(box.Note(), Bytes(c.theirs));
   ChooseExit(p);
-  ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
+  if (c.openError) ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
   EXPECT_EQ(p.WaitExit(), 0u);
   const auto kept = KeptCopies(box.Dir());
   ASSERT_EQ(kept.size(), 1u);

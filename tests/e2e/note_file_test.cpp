@@ -203,9 +203,9 @@ TEST(NoteFile, HeldOpenAtStartGivesTheOpenErrorAndIsKeptBeforeTheNextSave) {
   EXPECT_TRUE(Names(notice, box.Path(L"Pinslate-unloaded.txt"))) << "notice: " << Narrow(notice.value_or(L"none"));
   p.ExpectErrorBox(CreateError(box.NotePath()));
   ASSERT_TRUE(p.Running());
-  EXPECT_EQ(box.Note(), Bytes(old));
 
   held.reset();
+  EXPECT_EQ(box.Note(), Bytes(old));
   ChooseExit(p);
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);

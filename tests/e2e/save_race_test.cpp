@@ -69,6 +69,13 @@ std::string Filler(size_t size, char c, unsigned seed) {
   return s;
 }
 
+// Types at the end of a note that may be large: Wine's edit control takes its time over it.
+void TypeAtEnd(const Program& p, const std::string& ansi) {
+  DWORD_PTR ignored = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(p.Control(ctl::NoteEdit), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(ansi.c_str()),
+                                  SMTO_ABORTIFHUNG, 60000, &ignored));
+}
+
 void Kill(const Program& p) {
   HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.Pid());
   ASSERT_NE(h, nullptr);
@@ -104,7 +111,7 @@ TEST_P(WriterDuringTheSave, FindsItsTextInTheNoteOrAKeptCopy) {
   int raced = 0, lost = 0;
   for (int round = 1; round <= rounds; ++round) {
     if (!Shown(p)) ShowWindowByClick(p);
-    TypeIntoNote(p, "x");
+    ASSERT_NO_FATAL_FAILURE(TypeAtEnd(p, "x"));
     const std::string theirs = Filler(r.size + 7, 'w', round);
     std::atomic<bool> wrote{false}, duringSave{false};
     std::thread writer([&] {
@@ -284,10 +291,14 @@ TEST(SaveRace, SameSizeRewriteWithinTheTickOfTheSaveIsKept) {
     std::atomic<bool> done{false};
     Times own, after;
     std::thread writer([&] {
-      // The moment the save's swap is seen, the other program writes.
+      // The moment the save's swap is seen (its temporary file came and went: watched in the
+      // folder, since an open handle of the note would hold the swap up), the other program writes.
+      bool appeared = false;
       while (!done) {
-        own = TimesOf(disk.NotePath());
-        if (own.index != before.index) {
+        const bool now = TemporaryExists(disk.Dir());
+        appeared = appeared || now;
+        if (appeared && !now) {
+          own = TimesOf(disk.NotePath());
           RewriteInPlace(disk.NotePath(), "ABCDE");
           after = TimesOf(disk.NotePath());
           return;
@@ -296,9 +307,10 @@ TEST(SaveRace, SameSizeRewriteWithinTheTickOfTheSaveIsKept) {
     });
     p.TrayClick();
     WaitUntil([&] { return !Shown(p); }, 3s);
+    Sleep(50);
     done = true;
     writer.join();
-    sameTimes = own.index != before.index && after == own;
+    sameTimes = own.index != before.index && after == own && own.size == 5;
     if (!sameTimes) {
       // Another tick: put the editor's text back (a change the save finds quietly) and retry.
       WriteBytes(disk.NotePath(), "abcde");
@@ -335,8 +347,10 @@ TEST(SaveRace, AKillDuringASaveThatKeepsAnotherVersionLeavesTheNote) {
     Program p = Program::Start(box);
     ASSERT_TRUE(WaitUntil([&] { return p.MemoText().size() == size; }, 60s));
     ShowWindowByClick(p);
-    TypeIntoNote(p, "x");
-    const std::string mine = p.MemoText();
+    Sleep(200);
+    ASSERT_NO_FATAL_FAILURE(TypeAtEnd(p, "x"));
+    // The caret is at the end after the load: the editor's text is the note and the "x".
+    const std::string mine = Filler(size, 'o', round) + "x";
     const std::string theirs = Filler(size / 2, 't', round);
     box.WriteNote(theirs);
     const double delay = std::uniform_real_distribution<double>(0, saveMs)(rng);

@@ -319,7 +319,9 @@ TEST(SaveRace, SameSizeRewriteWithinTheTickOfTheSaveIsKept) {
     }
   }
   ASSERT_TRUE(sameTimes) << "the rewrite never landed within the tick of the save";
-  // Exit from the hidden window: its save meets the rewrite (a show would bring it up).
+  // Typed into while hidden: with nothing unsaved Exit would leave the rewrite alone, and a show
+  // would bring it up. Exit's save meets the rewrite.
+  TypeIntoNote(p, "!");
   ChooseExit(p);
   const auto notice = p.WaitErrorBox();
   const auto kept = KeptCopies(disk.Dir());
@@ -327,7 +329,7 @@ TEST(SaveRace, SameSizeRewriteWithinTheTickOfTheSaveIsKept) {
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes("ABCDE"));
   EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << Narrow(notice.value_or(L"no notice"));
   EXPECT_EQ(p.WaitExit(), 0u);
-  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcde"));
+  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcde!"));
 }
 
 // ---------------------------------------------------------------- a kill while keeping

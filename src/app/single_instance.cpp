@@ -92,8 +92,35 @@ std::optional<FolderIdentity> FolderIdentityOf(const std::wstring& folder) {
     ::SetLastError(ERROR_DIRECTORY);
     return std::nullopt;
   }
-  return FolderIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  FolderIdentity identity{info.dwVolumeSerialNumber,
+                          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  if (identity.volume == 0) {
+    // The drive-letter form where there is one; a folder without a drive letter still has its
+    // device name.
+    std::wstring path;
+    for (DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_NT}) {
+      path.assign(MAX_PATH, L'\0');
+      DWORD n = ::GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
+                                            FILE_NAME_NORMALIZED | volume);
+      if (n >= path.size()) {
+        path.resize(n + 1);
+        n = ::GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | volume);
+      }
+      path.resize(n < path.size() ? n : 0);
+      if (!path.empty()) break;
+    }
+    if (path.empty()) return std::nullopt;
+    // Case kept: on a case-sensitive folder two names that differ only in case are two folders,
+    // and the normalized final path already spells one folder one way.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (wchar_t c : path) {
+      hash ^= static_cast<std::uint16_t>(c);
+      hash *= 1099511628211ull;
+    }
+    identity.pathHash = hash;
+  }
+  return identity;
 }
 
 std::wstring CurrentUserSid() {
@@ -109,9 +136,12 @@ std::wstring CurrentUserSid() {
 }
 
 std::wstring InstanceName(const FolderIdentity& folder, const std::wstring& sid) {
-  wchar_t digits[32];
-  std::swprintf(digits, 32, L"%08lx-%016llx", static_cast<unsigned long>(folder.volume),
+  wchar_t digits[64];
+  std::swprintf(digits, 64, L"%08lx-%016llx", static_cast<unsigned long>(folder.volume),
                 static_cast<unsigned long long>(folder.index));
+  if (folder.volume == 0) {
+    std::swprintf(digits + std::wcslen(digits), 20, L"-%016llx", static_cast<unsigned long long>(folder.pathHash));
+  }
   return contract::kInstancePrefix + sid + L"-" + digits;
 }
 

@@ -40,10 +40,13 @@ class SingleInstance {
 
 // What a folder is, however it is reached: the serial of its volume and its index there. Every
 // path to one folder (a symbolic link, a junction, a mapped drive, a share, a bind mount) gives
-// the same; two folders never do, not even two whose names differ only in case.
+// the same; two folders never do, not even two whose names differ only in case. A volume that
+// reports no serial (0: some shares and FAT media, and every tmpfs under Wine) cannot tell its
+// folders from another such volume's by index alone, so there the folder's final path counts too.
 struct FolderIdentity {
   std::uint32_t volume = 0;
   std::uint64_t index = 0;
+  std::uint64_t pathHash = 0;  // only where volume is 0
   bool operator==(const FolderIdentity&) const = default;
 };
 // From a handle to the folder; nothing when it cannot be opened (the system's error is left).

@@ -225,6 +225,43 @@ TEST(Instance, FoldersDifferingOnlyInCaseGiveTwoWriters) {
   EXPECT_EQ(ReadBytes(lower + L"Pinslate.txt"), Bytes("lower!"));
 }
 
+// The roots of two volumes that report no serial number (two tmpfs mounts under Wine; some
+// shares and FAT media on Windows) have the same index on their volumes and are still two
+// folders: two notes, two writers.
+TEST(Instance, RootsOfTwoVolumesWithoutASerialGiveTwoWriters) {
+  struct Mount {
+    std::string unixDir;
+    bool mounted = false;
+    explicit Mount(std::string dir) : unixDir(std::move(dir)) {
+      mounted = RunUnix("mkdir -p " + unixDir + " && mount -t tmpfs -o size=4m tmpfs " + unixDir) == 0;
+    }
+    ~Mount() { RunUnix(mounted ? "umount " + unixDir + " && rmdir " + unixDir : "rmdir " + unixDir); }
+    std::wstring Dir() const { return WindowsPathOf(unixDir) + L"\\"; }
+  };
+  Sandbox box;
+  const std::string base = "/tmp/pinslate-e2e-noserial-" + std::to_string(GetCurrentProcessId());
+  const Mount a(base + "-a"), b(base + "-b");
+  if (!a.mounted || !b.mounted) GTEST_SKIP() << "cannot mount a tmpfs (not root?)";
+  for (const Mount* m : {&a, &b}) {
+    ASSERT_TRUE(CopyFileW(PinslateExe().c_str(), (m->Dir() + box.Name() + L".exe").c_str(), FALSE)) << GetLastError();
+  }
+  WriteBytes(a.Dir() + L"Pinslate.txt", "first");
+  WriteBytes(b.Dir() + L"Pinslate.txt", "second");
+
+  Program first = Program::Launch(a.Dir() + box.Name() + L".exe");
+  ASSERT_TRUE(first.WaitStarted());
+  Program second = Program::Launch(b.Dir() + box.Name() + L".exe");
+  ASSERT_TRUE(second.WaitStarted()) << "the second volume's start handed over to the first volume's writer";
+  EXPECT_EQ(second.MemoText(), "second");
+  TypeIntoNote(second, "!");
+  second.Close();
+  EXPECT_EQ(second.WaitExit(), 0u);
+  first.Close();
+  EXPECT_EQ(first.WaitExit(), 0u);
+  EXPECT_EQ(ReadBytes(a.Dir() + L"Pinslate.txt"), Bytes("first"));
+  EXPECT_EQ(ReadBytes(b.Dir() + L"Pinslate.txt"), Bytes("second!"));
+}
+
 // ---------------------------------------------------------------- a rewritten published handle
 
 // A "TForm1" window of this process, counting the bring-ups it gets.

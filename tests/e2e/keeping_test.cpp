@@ -79,6 +79,8 @@ void TypeByHand(Program& p, std::wstring_view text, const std::string& expected)
 
 void ExpectUpWithFocusInTheNote(const Program& p) {
   EXPECT_TRUE(Shown(p));
+  // The activation comes back once the closed box's window is gone: waited for, not assumed.
+  WaitUntil([&] { return Foreground() == p.Main(); }, 3s);
   EXPECT_EQ(Foreground(), p.Main()) << "the window is not the active one";
   EXPECT_EQ(FocusOf(p.Main()), p.Control(ctl::NoteEdit));
 }

@@ -59,6 +59,8 @@ struct Run {
     }
     if (!tray) Fail("the tray window did not appear");
     WaitForInputIdle(process.Handle(), 20000);
+    // The start's box may come up after the icon: a click then would only bring it forward.
+    AnswerBoxes(1000);
     form = process.Find(L"TForm1");
     memo = form ? ChildById(form, kMemo1Id) : nullptr;
     if (!memo) Fail("the note window was not found");

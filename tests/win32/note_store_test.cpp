@@ -302,7 +302,9 @@ TEST_P(NoteStore, TellsWhatAnotherProgramDidAndLosesNoBytes) {
   const std::wstring note = folder_.NotePath();
   const DiskVersion known = Save(folder_, kMine, {}, first_);
   ASSERT_TRUE(known.exists);
-  ASSERT_FALSE(ChangedOnDisk(note, known)) << "the run's own save is no change";
+  // Right after the save its times may lie too close to it to tell (then ChangedOnDisk says "may
+  // be"), but the bytes are the run's own: nothing to keep.
+  ASSERT_FALSE(ChangedElsewhere(note, known, kNext).has_value()) << "the run's own save is no change";
   ASSERT_TRUE(first_.external.empty() && first_.unloaded.empty()) << "nothing to keep at the first save";
   Outcome o;
   {

@@ -60,11 +60,11 @@ void NoteWindow::Create(const std::wstring& noteFolder, const std::function<void
   noteEdit_.OnChange = [this] { NoteChanged(); };
   noteEdit_.OnContextMenu = [this](int x, int y) { OpenNoteMenu(x, y); };
   OnClose = [this](CloseAction&) { keeper_.SaveAndTell(); };
-  OnShow = [this] { HideTaskbarButton(); };
   OnHide = [this] { HideTaskbarButton(); };
-  // The placement memory takes over show, close query and destroy once the design is loaded.
+  // Show, close query and destroy are shared with the placement memory, which runs its passes
+  // and the window's own handlers in their order.
   placement_ = std::make_unique<PlacementMemory>(*this);
-  placement_->Attach();
+  placement_->Attach({.show = [this] { HideTaskbarButton(); }});
 
   Guarded([&] { LoadAtStart(noteFolder); });
   Guarded([this] { keeper_.TellKeptFromLastRun(); });

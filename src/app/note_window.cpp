@@ -24,6 +24,25 @@ constexpr UINT_PTR kBackgroundSaveTimer = 1;
 constexpr UINT kToggleAfterMenu = WM_APP + 11;
 constexpr UINT kActivateAfterMenu = WM_APP + 12;
 
+// The bar's buttons and the command each gives: a click on it, and Alt with the access letter
+// of its caption in the design, wherever the focus is in the window.
+struct BarButton {
+  int id;
+  void (NoteWindow::*command)();
+};
+constexpr BarButton kBarButtons[] = {
+    {.id = contract::kOkButtonId, .command = &NoteWindow::HideToTray},
+    {.id = contract::kStampButtonId, .command = &NoteWindow::InsertStamp},
+    {.id = contract::kInfoButtonId, .command = &NoteWindow::ToggleInfoView},
+    {.id = contract::kClearButtonId, .command = &NoteWindow::ClearNote},
+    {.id = contract::kBackupButtonId, .command = &NoteWindow::BackupAndClear},
+};
+
+ShortCut KeyOf(const BarButton& button) {
+  const ControlDesign* c = NoteWindowDesign().Find(button.id);
+  return c ? AccessKey(c->caption) : 0;
+}
+
 HICON LoadFace(const wchar_t* name) {
   return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
                                          ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
@@ -360,21 +379,8 @@ bool NoteWindow::PreviewKey(MSG& msg) {
   for (Action* a : {&undoAction_, &cutAction_, &copyAction_, &pasteAction_, &selectAllAction_}) {
     if (a->shortCut && a->shortCut == key) return a->Execute(), true;
   }
-  if ((key & kAlt) && !(key & (kCtrl | kShift))) {
-    switch (key & 0xFF) {
-      case 'O':
-        return HideToTray(), true;
-      case 'T':
-        return InsertStamp(), true;
-      case 'I':
-        return ToggleInfoView(), true;
-      case 'C':
-        return ClearNote(), true;
-      case 'B':
-        return BackupAndClear(), true;
-      default:
-        break;
-    }
+  for (const BarButton& b : kBarButtons) {
+    if (key == KeyOf(b)) return (this->*b.command)(), true;
   }
   if (focus == noteEdit_.Handle() && (key == VK_APPS || key == (kShift | VK_F10))) return OpenNoteMenu(-1, -1), true;
   if (focus == okButton_ && (key == VK_APPS || key == (kShift | VK_F10))) return OpenOkMenu(-1, -1), true;
@@ -424,24 +430,8 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (HIWORD(wp) == EN_CHANGE && LOWORD(wp) == contract::kNoteEditId) {
         noteEdit_.ChangedByUser();
       } else if (HIWORD(wp) == BN_CLICKED) {
-        switch (LOWORD(wp)) {
-          case contract::kOkButtonId:
-            HideToTray();
-            break;
-          case contract::kStampButtonId:
-            InsertStamp();
-            break;
-          case contract::kInfoButtonId:
-            ToggleInfoView();
-            break;
-          case contract::kClearButtonId:
-            ClearNote();
-            break;
-          case contract::kBackupButtonId:
-            BackupAndClear();
-            break;
-          default:
-            break;
+        for (const BarButton& b : kBarButtons) {
+          if (b.id == LOWORD(wp)) (this->*b.command)();
         }
       }
       return 0;

@@ -23,6 +23,8 @@ constexpr UINT_PTR kBackgroundSaveTimer = 1;
 // A toggle, or a bring-up that activates the shown window, that waited for an open menu to close.
 constexpr UINT kToggleAfterMenu = WM_APP + 11;
 constexpr UINT kActivateAfterMenu = WM_APP + 12;
+// The background save's timer could not be set: the save it would have made, now.
+constexpr UINT kSaveWithoutTimer = WM_APP + 13;
 
 // The bar's buttons and the command each gives: a click on it, and Alt with the access letter
 // of its caption in the design, wherever the focus is in the window.
@@ -224,7 +226,18 @@ void NoteWindow::PlaceCaret(bool atEnd) {
   noteEdit_.Select(at, at);
 }
 
-void NoteWindow::StartBackgroundSaveTimer(unsigned ms) { ::SetTimer(Handle(), kBackgroundSaveTimer, ms, nullptr); }
+bool NoteWindow::SetBackgroundSaveTimer(unsigned ms) {
+  return ::SetTimer(Handle(), kBackgroundSaveTimer, ms, nullptr) != 0;
+}
+
+void NoteWindow::StartBackgroundSaveTimer(unsigned ms) {
+  if (SetBackgroundSaveTimer(ms)) return;
+  // Without the timer no pause would ever end in a save: the text goes to disk as soon as the
+  // loop is back instead (outside the keeping's own call). The retry of that save, should it
+  // fail, would come straight back here and keep the loop from the user's input: it waits for
+  // the next edit, a lost activation or the save the user asks for.
+  if (!savingWithoutTimer_) ::PostMessageW(Handle(), kSaveWithoutTimer, 0, 0);
+}
 
 void NoteWindow::StopBackgroundSaveTimer() { ::KillTimer(Handle(), kBackgroundSaveTimer); }
 
@@ -474,6 +487,11 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kCreateTooltips:
       CreateTooltips();
+      return 0;
+    case kSaveWithoutTimer:
+      savingWithoutTimer_ = true;
+      Guarded([this] { keeper_.SaveInBackground(); });
+      savingWithoutTimer_ = false;
       return 0;
     case kToggleAfterMenu:
       ToggleShown();

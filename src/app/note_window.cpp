@@ -23,6 +23,27 @@ constexpr UINT_PTR kBackgroundSaveTimer = 1;
 // A toggle, or a bring-up that activates the shown window, that waited for an open menu to close.
 constexpr UINT kToggleAfterMenu = WM_APP + 11;
 constexpr UINT kActivateAfterMenu = WM_APP + 12;
+// The background save's timer could not be set: the save it would have made, now.
+constexpr UINT kSaveWithoutTimer = WM_APP + 13;
+
+// The bar's buttons and the command each gives: a click on it, and Alt with the access letter
+// of its caption in the design, wherever the focus is in the window.
+struct BarButton {
+  int id;
+  void (NoteWindow::*command)();
+};
+constexpr BarButton kBarButtons[] = {
+    {.id = contract::kOkButtonId, .command = &NoteWindow::HideToTray},
+    {.id = contract::kStampButtonId, .command = &NoteWindow::InsertStamp},
+    {.id = contract::kInfoButtonId, .command = &NoteWindow::ToggleInfoView},
+    {.id = contract::kClearButtonId, .command = &NoteWindow::ClearNote},
+    {.id = contract::kBackupButtonId, .command = &NoteWindow::BackupAndClear},
+};
+
+ShortCut KeyOf(const BarButton& button) {
+  const ControlDesign* c = NoteWindowDesign().Find(button.id);
+  return c ? AccessKey(c->caption) : 0;
+}
 
 HICON LoadFace(const wchar_t* name) {
   return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), name, IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
@@ -60,11 +81,11 @@ void NoteWindow::Create(const std::wstring& noteFolder, const std::function<void
   noteEdit_.OnChange = [this] { NoteChanged(); };
   noteEdit_.OnContextMenu = [this](int x, int y) { OpenNoteMenu(x, y); };
   OnClose = [this](CloseAction&) { keeper_.SaveAndTell(); };
-  OnShow = [this] { HideTaskbarButton(); };
   OnHide = [this] { HideTaskbarButton(); };
-  // The placement memory takes over show, close query and destroy once the design is loaded.
+  // Show, close query and destroy are shared with the placement memory, which runs its passes
+  // and the window's own handlers in their order.
   placement_ = std::make_unique<PlacementMemory>(*this);
-  placement_->Attach();
+  placement_->Attach({.show = [this] { HideTaskbarButton(); }});
 
   Guarded([&] { LoadAtStart(noteFolder); });
   Guarded([this] { keeper_.TellKeptFromLastRun(); });
@@ -205,7 +226,18 @@ void NoteWindow::PlaceCaret(bool atEnd) {
   noteEdit_.Select(at, at);
 }
 
-void NoteWindow::StartBackgroundSaveTimer(unsigned ms) { ::SetTimer(Handle(), kBackgroundSaveTimer, ms, nullptr); }
+bool NoteWindow::SetBackgroundSaveTimer(unsigned ms) {
+  return ::SetTimer(Handle(), kBackgroundSaveTimer, ms, nullptr) != 0;
+}
+
+void NoteWindow::StartBackgroundSaveTimer(unsigned ms) {
+  if (SetBackgroundSaveTimer(ms)) return;
+  // Without the timer no pause would ever end in a save: the text goes to disk as soon as the
+  // loop is back instead (outside the keeping's own call). The retry of that save, should it
+  // fail, would come straight back here and keep the loop from the user's input: it waits for
+  // the next edit, a lost activation or the save the user asks for.
+  if (!savingWithoutTimer_) ::PostMessageW(Handle(), kSaveWithoutTimer, 0, 0);
+}
 
 void NoteWindow::StopBackgroundSaveTimer() { ::KillTimer(Handle(), kBackgroundSaveTimer); }
 
@@ -360,21 +392,8 @@ bool NoteWindow::PreviewKey(MSG& msg) {
   for (Action* a : {&undoAction_, &cutAction_, &copyAction_, &pasteAction_, &selectAllAction_}) {
     if (a->shortCut && a->shortCut == key) return a->Execute(), true;
   }
-  if ((key & kAlt) && !(key & (kCtrl | kShift))) {
-    switch (key & 0xFF) {
-      case 'O':
-        return HideToTray(), true;
-      case 'T':
-        return InsertStamp(), true;
-      case 'I':
-        return ToggleInfoView(), true;
-      case 'C':
-        return ClearNote(), true;
-      case 'B':
-        return BackupAndClear(), true;
-      default:
-        break;
-    }
+  for (const BarButton& b : kBarButtons) {
+    if (key == KeyOf(b)) return (this->*b.command)(), true;
   }
   if (focus == noteEdit_.Handle() && (key == VK_APPS || key == (kShift | VK_F10))) return OpenNoteMenu(-1, -1), true;
   if (focus == okButton_ && (key == VK_APPS || key == (kShift | VK_F10))) return OpenOkMenu(-1, -1), true;
@@ -424,24 +443,8 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (HIWORD(wp) == EN_CHANGE && LOWORD(wp) == contract::kNoteEditId) {
         noteEdit_.ChangedByUser();
       } else if (HIWORD(wp) == BN_CLICKED) {
-        switch (LOWORD(wp)) {
-          case contract::kOkButtonId:
-            HideToTray();
-            break;
-          case contract::kStampButtonId:
-            InsertStamp();
-            break;
-          case contract::kInfoButtonId:
-            ToggleInfoView();
-            break;
-          case contract::kClearButtonId:
-            ClearNote();
-            break;
-          case contract::kBackupButtonId:
-            BackupAndClear();
-            break;
-          default:
-            break;
+        for (const BarButton& b : kBarButtons) {
+          if (b.id == LOWORD(wp)) (this->*b.command)();
         }
       }
       return 0;
@@ -484,6 +487,11 @@ LRESULT NoteWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kCreateTooltips:
       CreateTooltips();
+      return 0;
+    case kSaveWithoutTimer:
+      savingWithoutTimer_ = true;
+      Guarded([this] { keeper_.SaveInBackground(); });
+      savingWithoutTimer_ = false;
       return 0;
     case kToggleAfterMenu:
       ToggleShown();

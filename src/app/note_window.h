@@ -70,6 +70,9 @@ class NoteWindow : public Form, private NoteHost {
  protected:
   void FreeComponents() override { trayIcon_.Destroy(); }
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+  // Sets the background save's timer; false when the system cannot. A call of its own, so that
+  // a test can refuse it as a system out of resources would.
+  virtual bool SetBackgroundSaveTimer(unsigned ms);
 
  private:
   void CreateComponents();
@@ -121,6 +124,8 @@ class NoteWindow : public Form, private NoteHost {
   bool starting_ = false;
   bool bringUpHeld_ = false;
   bool closeHeld_ = false;
+  // The save that stands in for a timer that could not be set is under way.
+  bool savingWithoutTimer_ = false;
 };
 
 }  // namespace pinslate

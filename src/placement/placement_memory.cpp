@@ -150,18 +150,18 @@ PlacementMemory::PlacementMemory(Form& form) : PlacementMemory(form, contract::k
 PlacementMemory::PlacementMemory(Form& form, std::wstring keyName)
     : form_(form), keyName_(std::move(keyName)), pixelsPerInch_(ScreenPixelsPerInch()) {}
 
-void PlacementMemory::Attach() {
-  form_.OnShow = [this, before = std::move(form_.OnShow)] {
+void PlacementMemory::Attach(OwnHandlers own) {
+  form_.OnShow = [this, show = std::move(own.show)] {
     Reported(&PlacementMemory::RestorePass);
-    if (before) before();
+    if (show) show();
   };
-  form_.OnCloseQuery = [this, before = std::move(form_.OnCloseQuery)](bool& canClose) {
-    if (before) before(canClose);
+  form_.OnCloseQuery = [this, closeQuery = std::move(own.closeQuery)](bool& canClose) {
+    if (closeQuery) closeQuery(canClose);
     if (canClose) Reported(&PlacementMemory::SavePass);
   };
-  form_.OnDestroy = [this, before = std::move(form_.OnDestroy)] {
+  form_.OnDestroy = [this, destroy = std::move(own.destroy)] {
     if (!saved_) DestroyingSave();
-    if (before) before();
+    if (destroy) destroy();
   };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Remembers the main window's position and size in the registry from one run to the next:
 // applied at every show, stored on a close request and when the window is destroyed.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,9 +26,19 @@ class PlacementMemory {
   explicit PlacementMemory(Form& form);
   PlacementMemory(Form& form, std::wstring keyName);
 
-  // Takes over the form's OnShow, OnCloseQuery and OnDestroy; the handlers assigned before
-  // keep running around the passes.
-  void Attach();
+  // The form's own handlers of the three events the placement shares with it.
+  struct OwnHandlers {
+    std::function<void()> show;
+    std::function<void(bool& canClose)> closeQuery;
+    std::function<void()> destroy;
+  };
+  // Sets the form's OnShow, OnCloseQuery and OnDestroy, each running the placement's pass and
+  // the form's own handler from `own` in one fixed order: at a show the place is applied first,
+  // so the form's handler sees the window where it will appear; at a close query the form's
+  // handler may refuse first, and only an allowed close stores the place; at the destruction the
+  // place is stored before the form's handler tears anything down. The form assigns those three
+  // events nowhere else.
+  void Attach(OwnHandlers own);
 
   // Stores the place now, as a close request does (a failure is reported), without standing in
   // for the save at the window's destruction.

@@ -44,6 +44,27 @@ UniqueIcon LoadSizedIcon(const wchar_t* name, int size) {
 }
 }  // namespace
 
+const ControlDesign* FormDesign::Find(int id) const {
+  auto it = std::find_if(controls.begin(), controls.end(), [id](const ControlDesign& c) { return c.id == id; });
+  return it == controls.end() ? nullptr : &*it;
+}
+
+ShortCut AccessKey(std::string_view caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    const char c = caption[i + 1];
+    if (c == '&') {
+      ++i;
+      continue;
+    }
+    // A virtual key of a letter is its capital.
+    if (c >= 'a' && c <= 'z') return static_cast<ShortCut>(kAlt | (c - 'a' + 'A'));
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<ShortCut>(kAlt | c);
+    return 0;
+  }
+  return 0;
+}
+
 Bounds DesignedControls::Scaled(const Bounds& b) const {
   return Bounds{ScaledLength(b.left, scale_), ScaledLength(b.top, scale_), ScaledLength(b.width, scale_),
                 ScaledLength(b.height, scale_)};

@@ -2,8 +2,10 @@
 // A form's design as data, and the one builder that makes the controls from it: creation
 // order is stacking order, sizes follow the pixels per inch the form is shown at, and the
 // layout follows every resize.
+#include <string_view>
 #include <vector>
 
+#include "core/key_text.h"
 #include "ui/controls.h"
 
 namespace pinslate {
@@ -32,7 +34,14 @@ struct FormDesign {
   int fontHeight;
   std::vector<ControlDesign> controls;
   const wchar_t* icon = nullptr;  // icon resource of the form, loaded at the size of its scale
+
+  // The row of the control with that ID; null when the design has none.
+  const ControlDesign* Find(int id) const;
 };
+
+// The key that presses a button with this caption: Alt with its access letter, the letter or
+// digit after a single "&" ("&&" shows an "&"); 0 when the caption has none.
+ShortCut AccessKey(std::string_view caption);
 
 // The controls of one built design.
 class DesignedControls {

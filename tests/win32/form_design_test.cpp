@@ -736,5 +736,94 @@ TEST_P(EditActionsXInput, EnabledStatesFollowFocusSelectionTextAndClipboard) {
 INSTANTIATE_TEST_SUITE_P(Cases, EditActionsXInput, ::testing::ValuesIn(kActionCases),
                          [](const ::testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
 
+// --- The background save without its timer ---------------------------------------------------
+
+// A note window whose background save's timer the system refuses, as one out of resources does.
+class TimerlessNoteWindow : public NoteWindow {
+ public:
+  int timerRequests = 0;
+
+ protected:
+  bool SetBackgroundSaveTimer(unsigned) override {
+    ++timerRequests;
+    return false;
+  }
+};
+
+// On a folder of its own: the other window tests run beside it on the program's folder.
+class TimerlessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!Application::Instance().Handle()) Application::Instance().Initialize();
+  }
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + L"pinslate-timerless-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+    ::CreateDirectoryW(folder_.c_str(), nullptr);
+    note_ = folder_ + L"Pinslate.txt";
+    Application::Instance().OnShowError = [this](const std::wstring& message) { errors_.push_back(message); };
+  }
+  void TearDown() override {
+    if (form_.Handle()) form_.Terminate();
+    Application::Instance().OnShowError = nullptr;
+    ::SetFileAttributesW(note_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(note_.c_str());
+    ::RemoveDirectoryW(folder_.c_str());
+  }
+  void Type(char c) { ::SendMessageA(form_.NoteEdit().Handle(), WM_CHAR, c, 1); }
+  // A bounded pump: a save that posts itself again at once must not hang the test.
+  static void PumpSome() {
+    MSG msg;
+    for (int i = 0; i < 200 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) ::DispatchMessageW(&msg);
+  }
+  std::string NoteBytes() const {
+    std::string bytes;
+    HANDLE f = ::CreateFileW(note_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return "(missing)";
+    char buffer[64];
+    DWORD got = 0;
+    if (::ReadFile(f, buffer, sizeof(buffer), &got, nullptr)) bytes.assign(buffer, got);
+    ::CloseHandle(f);
+    return bytes;
+  }
+
+  std::wstring folder_, note_;
+  TimerlessNoteWindow form_;
+  std::vector<std::wstring> errors_;
+};
+
+TEST_F(TimerlessTest, TypedTextIsSavedAtOnce) {
+  form_.Create(folder_);
+  Type('x');
+  EXPECT_EQ(NoteBytes(), "(missing)") << "saved inside the edit, not from the loop";
+  PumpSome();
+  EXPECT_EQ(NoteBytes(), "x");
+  EXPECT_EQ(form_.timerRequests, 1);
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(TimerlessTest, FailedSaveWaitsForTheNextEditInsteadOfRetryingAtOnce) {
+  HANDLE f = ::CreateFileW(note_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(f, "old", 3, &written, nullptr);
+  ::CloseHandle(f);
+  ::SetFileAttributesW(note_.c_str(), FILE_ATTRIBUTE_READONLY);
+  form_.Create(folder_);
+
+  Type('x');
+  PumpSome();
+  // The edit's request, then the failed save's retry, which is left for later.
+  EXPECT_EQ(form_.timerRequests, 2);
+  EXPECT_EQ(NoteBytes(), "old");
+  EXPECT_TRUE(errors_.empty()) << "a background save shows no box";
+
+  ::SetFileAttributesW(note_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  Type('y');
+  PumpSome();
+  EXPECT_EQ(NoteBytes(), "oldxy");
+}
+
 }  // namespace
 }  // namespace pinslate

@@ -325,8 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Values, WrongTypeTest,
 TEST_F(PlacementTest, WrongTypeIsReportedAtEveryShowAndTheShowGoesOn) {
   Store({{L"NormPos", L"100,200,600,500"}, {L"Flags", L"", REG_DWORD}});
   int shows = 0;
-  form.OnShow = [&] { ++shows; };
-  placement.Attach();
+  placement.Attach({.show = [&] { ++shows; }});
 
   form.Show();
   form.Hide();
@@ -339,7 +338,7 @@ TEST_F(PlacementTest, WrongTypeIsReportedAtEveryShowAndTheShowGoesOn) {
 }
 
 TEST_F(PlacementTest, EarlierSuccessfulRestoreStillAllowsTheSave) {
-  placement.Attach();
+  placement.Attach({});
   form.Show();
   form.Hide();
   Store({{L"Flags", L"", REG_DWORD}});
@@ -437,15 +436,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowCmdTest,
 
 // --- The form's events -----------------------------------------------------------------------
 
-TEST_F(PlacementTest, ShowRestoresBeforeTheEarlierHandler) {
+TEST_F(PlacementTest, ShowRestoresBeforeTheFormsOwnHandler) {
   Store({{L"NormPos", L"100,200,600,500"}});
   RECT seen{};
   bool visible = true;
-  form.OnShow = [&] {
+  placement.Attach({.show = [&] {
     seen = WindowRect();
     visible = IsWindowVisible(form.Handle()) != FALSE;
-  };
-  placement.Attach();
+  }});
   form.Show();
   EXPECT_EQ(seen, (RECT{100, 200, 600, 500}));
   EXPECT_FALSE(visible);
@@ -453,14 +451,13 @@ TEST_F(PlacementTest, ShowRestoresBeforeTheEarlierHandler) {
   EXPECT_EQ(WindowRect(), (RECT{100, 200, 600, 500}));
 }
 
-TEST_F(PlacementTest, DestroyAfterAShowSavesWithVisibleOneBeforeTheEarlierHandler) {
+TEST_F(PlacementTest, DestroyAfterAShowSavesWithVisibleOneBeforeTheFormsOwnHandler) {
   std::optional<std::wstring> visibleSeen;
   bool destroyingSeen = false;
-  form.OnDestroy = [&] {
+  placement.Attach({.destroy = [&] {
     visibleSeen = Stored(L"Visible");
     destroyingSeen = placement.Destroying();
-  };
-  placement.Attach();
+  }});
   form.Show();
   form.Destroy();
   EXPECT_EQ(visibleSeen, L"1");
@@ -469,7 +466,7 @@ TEST_F(PlacementTest, DestroyAfterAShowSavesWithVisibleOneBeforeTheEarlierHandle
 }
 
 TEST_F(PlacementTest, CloseQuerySavesOnceAndDestroyDoesNotSaveAgain) {
-  placement.Attach();
+  placement.Attach({});
   form.Show();
   EXPECT_TRUE(form.CloseQuery());
   EXPECT_EQ(Stored(L"Visible"), L"0");
@@ -479,7 +476,7 @@ TEST_F(PlacementTest, CloseQuerySavesOnceAndDestroyDoesNotSaveAgain) {
 }
 
 TEST_F(PlacementTest, ShowingAgainAfterACloseQueryLetsDestroySave) {
-  placement.Attach();
+  placement.Attach({});
   form.Show();
   form.CloseQuery();
   form.Hide();
@@ -489,13 +486,12 @@ TEST_F(PlacementTest, ShowingAgainAfterACloseQueryLetsDestroySave) {
   EXPECT_EQ(Stored(L"Visible"), L"1");
 }
 
-TEST_F(PlacementTest, CloseRefusedByTheEarlierHandlerSavesNothing) {
+TEST_F(PlacementTest, CloseRefusedByTheFormsOwnHandlerSavesNothing) {
   bool asked = false;
-  form.OnCloseQuery = [&](bool& canClose) {
+  placement.Attach({.closeQuery = [&](bool& canClose) {
     asked = true;
     canClose = false;
-  };
-  placement.Attach();
+  }});
   form.Show();
   EXPECT_FALSE(form.CloseQuery());
   EXPECT_TRUE(asked);
@@ -511,7 +507,7 @@ TEST_F(PlacementTest, SubkeyThatCannotBeCreatedIsReportedAndTheCloseGoesOn) {
                             nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  placement.Attach();
+  placement.Attach({});
   form.Show();
   EXPECT_TRUE(placement.Restored());
 
@@ -543,7 +539,7 @@ TEST_F(PlacementTest, KeyThatCannotBeOpenedReadsNothingAndFailsTheSave) {
   EXPECT_EQ(WindowRect(), kDesigned);
   EXPECT_TRUE(errors.empty());
 
-  placement.Attach();
+  placement.Attach({});
   form.CloseQuery();
   EXPECT_EQ(errors, std::vector<std::wstring>{L"Erzeugung von Schl\u00fcssel " + keyName + L" misslungen."});
 }

@@ -243,7 +243,7 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   ChooseExit(p);
   std::optional<std::wstring> notice;
   if (c.movedAside) notice = p.WaitErrorBox();
-  p.ExpectErrorBox(L"Stream-Write-Fehler.");
+  p.ExpectErrorBox(WriteError());
   ASSERT_TRUE(p.Running());
   auto kept = KeptCopies(disk.Dir());
   if (c.movedAside) {
@@ -304,8 +304,7 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   if (!c.openError) {
     ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
   }
-  p.ExpectErrorBox(L"Datei " + box.NotePath() +
-                   (c.openError ? L" kann nicht ge\u00F6ffnet werden." : L" kann nicht erstellt werden."));
+  p.ExpectErrorBox(c.openError ? OpenError(box.NotePath()) : CreateError(box.NotePath()));
   ASSERT_TRUE(p.Running());
 
   held.reset();

@@ -17,14 +17,8 @@ namespace {
 
 using Bytes = std::optional<std::string>;
 
-std::wstring GuardRefusal(const Sandbox& box) {
-  return L"Pinslate cannot make sure that it is the only program writing " + box.NotePath() +
-         L", so it does not start.";
-}
-
-std::wstring WindowNotFound(const Sandbox& box) {
-  return L"Pinslate already runs on " + box.NotePath() + L", but its window could not be found.";
-}
+std::wstring GuardRefusal(const Sandbox& box) { return Message(texts::kGuardError, box.NotePath()); }
+std::wstring WindowNotFound(const Sandbox& box) { return Message(texts::kRunningNotFound, box.NotePath()); }
 
 class Kernel {
  public:

@@ -10,9 +10,6 @@ namespace {
 
 using Bytes = std::optional<std::string>;
 
-std::wstring CreateError(const std::wstring& path) { return L"Datei " + path + L" kann nicht erstellt werden."; }
-std::wstring OpenError(const std::wstring& path) { return L"Datei " + path + L" kann nicht ge\u00F6ffnet werden."; }
-
 // ---------------------------------------------------------------- bytes in, bytes out
 
 struct RoundTrip {
@@ -325,7 +322,7 @@ TEST_F(NoteFileOnFullDisk, WriteErrorLeavesTheOldNoteAndNoTemporaryFile) {
   TypeIntoNote(p, typed);
 
   EXPECT_EQ(p.Close().outcome, Outcome::Blocked);
-  p.ExpectErrorBox(L"Stream-Write-Fehler.");
+  p.ExpectErrorBox(WriteError());
   ASSERT_TRUE(p.Running());
   EXPECT_TRUE(IsWindowVisible(p.Main()));
   EXPECT_EQ(ReadBytes(disk_->NotePath()), Bytes(old));
@@ -353,7 +350,7 @@ TEST_F(NoteFileOnFullDisk, AFullDiskStopsTheSaveBeforeTheNoteIsKept) {
   ASSERT_NO_FATAL_FAILURE(disk_->Fill());
 
   ChooseExit(p);
-  p.ExpectErrorBox(L"Stream-Write-Fehler.");
+  p.ExpectErrorBox(WriteError());
   ASSERT_TRUE(p.Running());
   const std::wstring kept = disk_->Dir() + L"Pinslate-unloaded.txt";
   EXPECT_FALSE(FileExists(kept));

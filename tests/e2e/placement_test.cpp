@@ -73,11 +73,6 @@ void MoveWindowTo(const Program& p, const RECT& r) {
   ASSERT_TRUE(WaitUntil([&] { return Text(RectOf(p.Main())) == Text(r); }, 2s)) << "the window did not move";
 }
 
-void HideWindowByClick(Program& p) {
-  p.TrayClick();
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s)) << "the window did not hide";
-}
-
 // ---------------------------------------------------------------- runs that never show the window
 
 struct Ending {
@@ -251,7 +246,7 @@ struct StoredPlace {
   const char* name;
   std::vector<Stored> values;  // "PixelsPerInch" equal to the screen's is always added
   RECT shownAt;
-  const wchar_t* error;  // the start of the box's text, up to the screen's suffix; or null
+  const wchar_t* badValue;  // the value the error box names, without the screen's suffix; or null
 };
 
 void PrintTo(const StoredPlace& c, std::ostream* os) { *os << c.name; }
@@ -267,9 +262,9 @@ TEST_P(StoredPlaceTest, FirstShowPutsTheWindowWhereTheStoreSays) {
   }
   Program p = Program::Start(box);
   p.TrayClick();
-  if (c.error) {
+  if (c.badValue) {
     // The box adds no full stop after a closing quote.
-    p.ExpectErrorBox(std::wstring(c.error) + Suffix() + L"'");
+    p.ExpectErrorBox(Message(texts::kBadDataType, c.badValue + Suffix()));
   } else {
     p.ExpectNoErrorBox(0ms);
   }
@@ -277,7 +272,7 @@ TEST_P(StoredPlaceTest, FirstShowPutsTheWindowWhereTheStoreSays) {
   EXPECT_EQ(Text(RectOf(p.Main())), Text(c.shownAt));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
-  if (c.error) {
+  if (c.badValue) {
     // The failed restore leaves the run without a save.
     EXPECT_FALSE(RegReadString(box.FormKey(), L"FormVersion")) << "the run saved after a failed restore";
   } else {
@@ -304,7 +299,7 @@ const StoredPlace kStoredPlaces[] = {
     {"WrongTypeShowsTheErrorAndTheWindowStillShows",
      {Dword(L"NormPos", 5, true), Str(L"NormPos", WideText(kB))},
      kDesigned,
-     L"Ung\u00fcltiger Datentyp f\u00fcr 'NormPos"},
+     L"NormPos"},
 };
 INSTANTIATE_TEST_SUITE_P(Placement, StoredPlaceTest, ::testing::ValuesIn(kStoredPlaces),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -201,7 +201,7 @@ TEST_P(HeldAtTheSwap, AHideByEscWaitsForABriefHolder_XInput) {
     EXPECT_NE(Foreground(), p.Main());
   } else {
     const auto error = p.WaitErrorBox(3s);
-    EXPECT_EQ(error, std::optional<std::wstring>(L"Datei " + box.NotePath() + L" kann nicht erstellt werden."));
+    EXPECT_EQ(error, std::optional<std::wstring>(CreateError(box.NotePath())));
     EXPECT_TRUE(Shown(p)) << "the window hid although the save failed";
     held->Release();
     EXPECT_EQ(box.Note(), Bytes("before"));

@@ -32,10 +32,7 @@ int RunDpi() {
 
 std::wstring OutFile(int dpi) {
   const char* out = std::getenv("PINSLATE_SCALE_OUT");
-  std::wstring path = Widen(out ? out : "");
-  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  return path + L"\\layout-" + std::to_wstring(dpi) + L".txt";
+  return WindowsPathOf(out ? out : "") + L"\\layout-" + std::to_wstring(dpi) + L".txt";
 }
 
 #define SKIP_UNLESS_SCALED_RUN() \
@@ -177,11 +174,6 @@ std::string ManyLines() {
   return text;
 }
 
-void ShowWindow(Program& p) {
-  p.TrayClick();
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(p.Main()) != FALSE; }, 3s)) << "the window did not show";
-}
-
 TEST(ScaledDisplay, StartShowsTheWholeBarAndTheNotesLines) {
   SKIP_UNLESS_SCALED_RUN();
   const int dpi = RunDpi();
@@ -192,7 +184,7 @@ TEST(ScaledDisplay, StartShowsTheWholeBarAndTheNotesLines) {
   Sandbox box;
   box.WriteNote(ManyLines());
   Program p = Program::Start(box);
-  ShowWindow(p);
+  ShowWindowByClick(p);
   ExpectWholeBar(p, dpi);
   const int lines = WholeLinesShown(p);
   const Layout layout = BarLayout(p);
@@ -266,7 +258,7 @@ TEST(ScaledDisplay, DpiChangeLaysOutAsAStartAtThatScaleAndBack) {
   }
   Sandbox box;
   Program p = Program::Start(box);
-  ShowWindow(p);
+  ShowWindowByClick(p);
   const RECT start = RectOf(p.Main());
   const Layout startLayout = BarLayout(p);
 
@@ -358,7 +350,7 @@ TEST(ScaledDisplay, DragOfTheFramePaintsTheBarAtOnceXInput) {
   if (RunDpi() != 96 && RunDpi() != 144) GTEST_SKIP() << "at 100 % and 150 %";
   Sandbox box;
   Program p = Program::Start(box);
-  ShowWindow(p);
+  ShowWindowByClick(p);
   SetForegroundWindow(p.Main());
   DragRightEdge(p, 100);
   ExpectBarPaintedWhole(p, "after widening");
@@ -395,7 +387,7 @@ TEST(ScaledDisplay, TrayShowsTheFaceImageOfItsSize) {
   ASSERT_TRUE(WaitUntil([] { return wine_tray::IconWindows().size() == 1; }, 5s)) << "not one icon in the tray";
   HWND icon = wine_tray::IconWindows().front();
   // A stamp in the note: the written-note face.
-  ShowWindow(p);
+  ShowWindowByClick(p);
   p.ClickButton(ctl::Stamp);
   Sleep(400);
   SetWindowPos(GetParent(icon), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

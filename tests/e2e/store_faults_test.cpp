@@ -280,7 +280,7 @@ TEST_P(HugeFileAtStart, GetsTheCapacityMessageAndIsKeptAside) {
   const auto box1 = p.WaitErrorBox(60s);
   ASSERT_TRUE(box1.has_value()) << "no word at start";
   // Where the process's memory holds it whole, the file is all NUL bytes and gets the NUL notice.
-  const bool capacity = *box1 == L"Text \u00FCberschreitet Memo-Kapazit\u00E4t.";
+  const bool capacity = *box1 == CapacityError();
   EXPECT_TRUE(capacity || Names(box1, box.NotePath())) << Narrow(*box1);
   if (GetParam() > 0x7FFFFFFF) {
     EXPECT_TRUE(capacity) << Narrow(*box1);

@@ -140,7 +140,7 @@ TEST_P(FailingSave, KeepsTheWindowAndTheNote) {
   TypeIntoNote(p, "keep me");
 
   c.trigger(p);
-  ExpectRescued(p.WaitErrorBox(), L"Datei " + box.NotePath() + L" kann nicht erstellt werden.", "keep me");
+  ExpectRescued(p.WaitErrorBox(), CreateError(box.NotePath()), "keep me");
   EXPECT_TRUE(Shown(p)) << "hidden although the note was not saved";
   EXPECT_FALSE(IsIconic(p.App())) << "the application was minimised";
   EXPECT_FALSE(Visible(p.App()));

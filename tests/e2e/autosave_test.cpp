@@ -105,8 +105,6 @@ TEST(Autosave, FailingBackgroundSaveIsSilentAndTheHideReportsIt_XInput) {
 
 // ---------------------------------------------------------------- what a show brings up
 
-void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBytes(box.NotePath(), bytes); }
-
 // A sync tool's way: a new file renamed over the old one.
 void ReplaceByRename(const Sandbox& box, const std::string& bytes) {
   const std::wstring partial = box.Path(L".sync-partial");

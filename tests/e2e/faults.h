@@ -39,6 +39,9 @@ inline std::pair<int, int> NoteSelection(const Program& p) {
   return {LOWORD(sel), HIWORD(sel)};
 }
 
+// Another program writes the note in place, as an editor does.
+inline void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBytes(box.NotePath(), bytes); }
+
 // Exit from the tray icon's menu ("E&xit").
 inline void ChooseExit(Program& p) {
   ASSERT_EQ(p.TrayRightClick().outcome, Outcome::Blocked) << "no tray menu";

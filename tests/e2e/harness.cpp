@@ -462,6 +462,16 @@ GUITHREADINFO GuiInfoOf(HWND w) {
 HWND FocusOf(HWND w) { return GuiInfoOf(w).hwndFocus; }
 HWND Foreground() { return GetForegroundWindow(); }
 
+std::string TextOfRect(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+std::wstring ScreenSuffix() {
+  return L"(" + std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" + std::to_wstring(GetSystemMetrics(SM_CYSCREEN)) +
+         L")";
+}
+
 // ---------------------------------------------------------------- input
 
 namespace {

@@ -148,6 +148,10 @@ LONG ExStyleOf(HWND w);
 GUITHREADINFO GuiInfoOf(HWND w);  // of the thread that owns w
 HWND FocusOf(HWND w);             // focused window of w's thread
 HWND Foreground();
+// "left,top,right,bottom", as the window's place is stored.
+std::string TextOfRect(const RECT& r);
+// "(1024x768)" for the screen the tests run on: the suffix of the stored place of this screen.
+std::wstring ScreenSuffix();
 
 // ---- real input through SendInput (reaches the foreground window's focused control) ----
 enum Mod : unsigned { kNone = 0, kShift = 1, kCtrl = 2, kAlt = 4 };

@@ -8,8 +8,6 @@
 namespace pinslate::e2e {
 namespace {
 
-using Bytes = std::optional<std::string>;
-
 // ---------------------------------------------------------------- bytes in, bytes out
 
 struct RoundTrip {
@@ -36,7 +34,7 @@ TEST_P(LoadAndSave, NormalisesLineBreaksPutsTheCaretAtTheEndAndSavesTheEditorsBy
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes(c.editor));
-  EXPECT_EQ(box.Files(), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt"}));
+  EXPECT_EQ(box.Files(), box.OnlyTheNote());
   ReportLost(box.Dir(), {c.editor});
 }
 

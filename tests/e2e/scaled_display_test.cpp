@@ -241,11 +241,6 @@ RECT ScaledRect(const RECT& r, int to, int from) {
   return {r.left, r.top, r.left + MulDiv(r.right - r.left, to, from), r.top + MulDiv(r.bottom - r.top, to, from)};
 }
 
-std::string Text(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
-
 TEST(ScaledDisplay, DpiChangeLaysOutAsAStartAtThatScaleAndBack) {
   SKIP_UNLESS_SCALED_RUN();
   const int dpi = RunDpi();
@@ -264,7 +259,7 @@ TEST(ScaledDisplay, DpiChangeLaysOutAsAStartAtThatScaleAndBack) {
 
   const RECT there = ScaledRect(start, other, dpi);
   SendDpiChanged(p, other, there);
-  EXPECT_EQ(Text(RectOf(p.Main())), Text(there)) << "the window does not take the suggested rectangle";
+  EXPECT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(there)) << "the window does not take the suggested rectangle";
   const Layout moved = BarLayout(p);
   if (atOther) {
     EXPECT_EQ(moved, *atOther) << "the layout differs from a start at " << other;
@@ -274,7 +269,7 @@ TEST(ScaledDisplay, DpiChangeLaysOutAsAStartAtThatScaleAndBack) {
   ExpectWholeBar(p, other);
 
   SendDpiChanged(p, dpi, start);
-  EXPECT_EQ(Text(RectOf(p.Main())), Text(start));
+  EXPECT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(start));
   EXPECT_EQ(BarLayout(p), startLayout) << "the round trip changed the layout";
   ExpectWholeBar(p, dpi);
   ChooseExit(p);
@@ -319,7 +314,7 @@ void DragRightEdge(Program& p, int by) {
   const int y = (r.top + r.bottom) / 2;
   DragMouse({r.right - 2, y}, {r.right - 2 + by, y});
   ASSERT_TRUE(WaitUntil([&] { return RectOf(p.Main()).right == r.right + by; }, 2s))
-      << "the drag did not resize the window: " << Text(RectOf(p.Main()));
+      << "the drag did not resize the window: " << TextOfRect(RectOf(p.Main()));
   Sleep(300);
 }
 

@@ -16,7 +16,6 @@ namespace pinslate::e2e {
 namespace {
 
 using namespace std::string_literals;
-using Bytes = std::optional<std::string>;
 
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
 // "Ж → ≥ ✓ 😀": Cyrillic, arrows, mathematics, a dingbat and a character beyond the BMP.
@@ -74,7 +73,7 @@ void ExpectLoadedAndSavedUnchanged(const WholeFile& c) {
   EXPECT_EQ(p.TrayClick().outcome, Outcome::Handled) << "the hide did not save quietly";
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
   EXPECT_TRUE(box.Note() == Bytes(c.file)) << "the saved file differs from the loaded one";
-  EXPECT_EQ(box.Files(), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt"}));
+  EXPECT_EQ(box.Files(), box.OnlyTheNote());
   ChooseExit(p);
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);

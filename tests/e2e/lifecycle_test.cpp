@@ -11,8 +11,6 @@
 namespace pinslate::e2e {
 namespace {
 
-using Bytes = std::optional<std::string>;
-
 TEST(Lifecycle, StartsWithoutANoteFileQuietlyAndTheFirstExitCreatesAnEmptyOne) {
   Sandbox box;
   Program p = Program::Start(box);

@@ -250,7 +250,7 @@ TEST_P(Conflict, KeepsTheOtherVersionAndTellsOnce_XInput) {
   p.ExpectNoErrorBox();
   const auto kept = box.KeptCopies();
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, box.Path(kept[0])));
   EXPECT_EQ(box.Read(kept[0]), Bytes("theirs"));
   EXPECT_EQ(box.Note(), Bytes("mine\r\ntyped"));
 
@@ -330,9 +330,7 @@ TEST_P(LogOffWithNothingUnsaved, EndsWithoutABoxAndLeavesTheFileAlone) {
   const std::string expected = GetParam().before(box);
   const std::uint64_t written = LastWrite(box.NotePath());
 
-  const LogOffAnswers answers = p.LogOff();
-  EXPECT_TRUE(answers.ended) << "the log-off was refused";
-  for (const Delivery& d : answers.queries) EXPECT_EQ(d.outcome, Outcome::Handled) << "a box held the log-off up";
+  ExpectQuietLogOff(p);
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
   SetFileAttributesW(box.NotePath().c_str(), FILE_ATTRIBUTE_NORMAL);

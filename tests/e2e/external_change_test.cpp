@@ -83,7 +83,7 @@ TEST_P(ChangedElsewhere, KeepsTheirsSavesTheEditorsTextTellsOnce_XInput) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(box.Read(kept[0]), Bytes(theirs));
   const auto notice = p.WaitErrorBox();
-  EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, box.Path(kept[0])));
 
   // The save counted as done: the command went on.
   switch (c.save) {
@@ -190,7 +190,7 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput)
   ASSERT_EQ(second.size(), 1u);
   EXPECT_NE(second[0].find(L"-external-2.txt"), std::wstring::npos) << Narrow(second[0]);
   EXPECT_EQ(box.Read(second[0]), Bytes("second change elsewhere"));
-  EXPECT_TRUE(Names(notice, box.Path(second[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, box.Path(second[0])));
   EXPECT_EQ(box.Note(), Bytes("mine!!"));
   ReportLost(box.Dir(), {"mine!!", "first change elsewhere", "second change elsewhere"});
 }
@@ -232,7 +232,7 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   auto kept = KeptCopies(disk.Dir());
   if (c.movedAside) {
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
+    EXPECT_TRUE(Names(notice, disk.Dir() + kept[0]));
     EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(c.theirs));
     EXPECT_EQ(ListFolder(disk.Dir()), (std::vector<std::wstring>{box.Name() + L".exe", kept[0], L"filler.bin"}));
   } else {
@@ -247,7 +247,7 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   EXPECT_EQ(p.WaitExit(), 0u);
   kept = KeptCopies(disk.Dir());
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0]));
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(c.theirs));
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("mine!"));
   ReportLost(disk.Dir(), {"mine!", c.theirs});

@@ -19,9 +19,10 @@ namespace pinslate::e2e {
 
 // ---- steps the note and lifecycle tests share ----
 
-// A box's text names the file at `path`.
-inline bool Names(const std::optional<std::wstring>& text, const std::wstring& path) {
-  return text && text->find(path) != std::wstring::npos;
+// A box's text names the file at `path`; a failure shows the text.
+inline ::testing::AssertionResult Names(const std::optional<std::wstring>& text, const std::wstring& path) {
+  if (text && text->find(path) != std::wstring::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "box \"" << Show(text) << "\" does not name " << Narrow(path);
 }
 
 // What a user's typing does to the note editor: replaces the selection, undoably, and raises
@@ -46,6 +47,13 @@ inline void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBy
 inline void ChooseExit(Program& p) {
   ASSERT_EQ(p.TrayRightClick().outcome, Outcome::Blocked) << "no tray menu";
   ASSERT_TRUE(p.ChooseMenuItem(L'x'));
+}
+
+// A log-off that every window lets through at once: no box holds it up, and the session ends.
+inline void ExpectQuietLogOff(Program& p) {
+  const LogOffAnswers answers = p.LogOff();
+  EXPECT_TRUE(answers.ended) << "the log-off was refused";
+  for (const Delivery& d : answers.queries) EXPECT_EQ(d.outcome, Outcome::Handled) << "a box held the log-off up";
 }
 
 // Shows the hidden window as a left click on the icon does; HideWindowByClick hides it so.

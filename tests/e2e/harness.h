@@ -40,8 +40,8 @@ inline constexpr int Backup = 115;        // Button5
 inline constexpr UINT kTrayMessage = WM_APP + 1;
 inline constexpr WPARAM kTrayIconId = 1;
 
-// Owners the program has none of, built on its own (win/win.h): a search of a folder, memory
-// that LocalFree releases, a mapped view of a file.
+// Owners the program has no use for, made from its UniqueHandle (win/win.h): a search of a
+// folder, memory that LocalFree releases, a mapped view of a file.
 struct FindTraits {
   static bool Valid(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
   static void Close(HANDLE h) { ::FindClose(h); }
@@ -93,6 +93,9 @@ std::uint64_t LastWrite(const std::wstring& path);  // the last-write time; 0 wh
 std::vector<std::wstring> KeptCopies(const std::wstring& dir);
 // A save's temporary file ("<note>.pinslate-save-<process>-<n>.tmp") exists in `dir`.
 bool TemporaryExists(const std::wstring& dir);
+// The copy of a note file that could not be loaded whole, kept before the next save (a later
+// one beside it gets "-2" before the extension, and so on).
+inline constexpr wchar_t kUnloadedCopy[] = L"Pinslate-unloaded.txt";
 
 // ---- registry under HKEY_CURRENT_USER; key is e.g. L"Software\\Name\\TForm1" ----
 bool RegKeyExists(const std::wstring& key);

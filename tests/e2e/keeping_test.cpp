@@ -64,7 +64,7 @@ TEST(Notices, ThreeKeptCopiesOfBackgroundSavesComeInOneBox_XInput) {
   ASSERT_NO_FATAL_FAILURE(HideByEsc(p));
   const auto notice = p.WaitErrorBox();
   for (const auto& kept : box.KeptCopies()) {
-    EXPECT_TRUE(Names(notice, box.Path(kept))) << Narrow(kept) << " not in: " << Show(notice);
+    EXPECT_TRUE(Names(notice, box.Path(kept)));
   }
   EXPECT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s)) << "the window did not hide";
   p.ExpectNoErrorBox(1s);  // one box, not one for each copy
@@ -176,7 +176,7 @@ TEST(ReadOnlyFolder, FirstShowSaysSoAndExitRescuesTheTypedText_XInput) {
   ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
   const auto notice = p.WaitErrorBox();
   const std::wstring folder = disk.Dir().substr(0, disk.Dir().size() - 1);
-  EXPECT_TRUE(Names(notice, folder)) << "the folder is not named: " << Show(notice);
+  EXPECT_TRUE(Names(notice, folder));
   ExpectUpWithFocusInTheNote(p);
   EXPECT_EQ(p.MemoText(), old);
 
@@ -203,9 +203,7 @@ TEST(LogOff, NoticeOfAKeptCopyIsShownAtTheNextStart_XInput) {
     ASSERT_TRUE(WaitUntil([&] { return box.Note() == Bytes("mine\r\ntyped"); }, 6s)) << "not saved after the pause";
     ASSERT_EQ(box.KeptCopies().size(), 1u);
 
-    const LogOffAnswers answers = p.LogOff();
-    EXPECT_TRUE(answers.ended) << "the log-off was refused";
-    for (const Delivery& d : answers.queries) EXPECT_EQ(d.outcome, Outcome::Handled) << "a box held the log-off up";
+    ExpectQuietLogOff(p);
     EXPECT_EQ(p.WaitExit(), 0u);
   }
   const auto kept = box.KeptCopies();
@@ -214,7 +212,7 @@ TEST(LogOff, NoticeOfAKeptCopyIsShownAtTheNextStart_XInput) {
   {
     Program p = Program::Start(box);
     const auto notice = p.WaitErrorBox();
-    EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << "notice: " << Show(notice);
+    EXPECT_TRUE(Names(notice, box.Path(kept[0])));
     p.ExpectNoErrorBox();
     ChooseExit(p);
     EXPECT_EQ(p.WaitExit(), 0u);

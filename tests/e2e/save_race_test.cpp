@@ -144,9 +144,7 @@ TEST_P(HeldAtTheSwap, AHideByEscWaitsForABriefHolder_XInput) {
   Program p = Program::Start(box);
   ShowWindowByClick(p);
   ASSERT_NO_FATAL_FAILURE(ToForeground(p));
-  ASSERT_EQ(ActiveFocus(p, p.Control(ctl::NoteEdit)), p.Control(ctl::NoteEdit));
-  Type(L" typed");
-  ASSERT_TRUE(WaitUntil([&] { return p.MemoText() == "before typed"; }, 2s)) << p.MemoText();
+  ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L" typed", "before typed"));
   auto held = std::make_unique<HeldOpen>(box.NotePath());
   std::thread release;
   if (h.releaseAfterMs >= 0) {
@@ -290,7 +288,7 @@ TEST(SaveRace, SameSizeRewriteWithinTheTickOfTheSaveIsKept) {
   const auto kept = KeptCopies(disk.Dir());
   ASSERT_EQ(kept.size(), 1u) << "the rewrite was written over";
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes("ABCDE"));
-  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << Narrow(notice.value_or(L"no notice"));
+  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0]));
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcde!"));
 }

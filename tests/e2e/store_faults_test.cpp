@@ -146,7 +146,7 @@ TEST_P(ChangeWithTheOldTime, IsKeptBeforeTheSave_XInput) {
   const auto kept = box.KeptCopies();
   ASSERT_EQ(kept.size(), 1u) << "the other program's version was written over";
   EXPECT_EQ(box.Read(kept[0]), Bytes(theirs));
-  EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << Narrow(notice.value_or(L"no notice"));
+  EXPECT_TRUE(Names(notice, box.Path(kept[0])));
   EXPECT_EQ(box.Note(), Bytes("loaded at start!"));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
@@ -193,7 +193,7 @@ TEST(NoteFile, SameSizeRewriteInTheSecondOfTheSaveOnAWholeSecondFileSystem) {
   const auto kept = KeptCopies(disk.Dir());
   ASSERT_EQ(kept.size(), 1u) << "the rewrite was written over";
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes("ABCDE"));
-  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << Narrow(notice.value_or(L"no notice"));
+  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0]));
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcdef"));
 }
@@ -222,7 +222,7 @@ TEST_P(HugeFileMovedOver, WhileShownIsMovedAsideAndTheSaveGoesOn) {
   const auto kept = box.KeptCopies();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(SizeOf(box.Path(kept[0])), GetParam());
-  EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << Narrow(notice.value_or(L"no notice"));
+  EXPECT_TRUE(Names(notice, box.Path(kept[0])));
   EXPECT_EQ(box.Note(), Bytes("ten bytes!!"));
   ChooseExit(p);
   p.ExpectNoErrorBox(0ms);
@@ -256,8 +256,8 @@ TEST_P(HugeFileAtStart, GetsTheCapacityMessageAndIsKeptAside) {
   p.TrayClick();
   const auto notice = p.WaitErrorBox(10s);
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
-  EXPECT_TRUE(Names(notice, box.Path(L"Pinslate-unloaded.txt"))) << Narrow(notice.value_or(L"no notice"));
-  EXPECT_EQ(SizeOf(box.Path(L"Pinslate-unloaded.txt")), GetParam());
+  EXPECT_TRUE(Names(notice, box.Path(kUnloadedCopy)));
+  EXPECT_EQ(SizeOf(box.Path(kUnloadedCopy)), GetParam());
   EXPECT_EQ(box.Note(), Bytes("new"));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
@@ -409,13 +409,13 @@ TEST(NoteFile, ACloseRequestWhileTheStartShowsABoxWaitsForIt) {
   EXPECT_TRUE(p.Running());
   EXPECT_EQ(box.Note(), Bytes(std::string("kept\0rest", 9))) << "saved while the start was still running";
   const auto nulNotice = p.WaitErrorBox();
-  EXPECT_TRUE(Names(nulNotice, box.NotePath())) << Narrow(nulNotice.value_or(L"none"));
+  EXPECT_TRUE(Names(nulNotice, box.NotePath()));
   const auto kept = p.WaitErrorBox();
-  EXPECT_TRUE(Names(kept, box.Path(L"Pinslate-unloaded.txt"))) << Narrow(kept.value_or(L"none"));
+  EXPECT_TRUE(Names(kept, box.Path(kUnloadedCopy)));
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes("kept"));
-  EXPECT_EQ(box.Read(L"Pinslate-unloaded.txt"), Bytes(std::string("kept\0rest", 9)));
-  EXPECT_EQ(box.Files(), Sorted({box.Name() + L".exe", L"Pinslate-unloaded.txt", L"Pinslate.txt"}));
+  EXPECT_EQ(box.Read(kUnloadedCopy), Bytes(std::string("kept\0rest", 9)));
+  EXPECT_EQ(box.Files(), Sorted({box.Name() + L".exe", kUnloadedCopy, L"Pinslate.txt"}));
 }
 
 // ---------------------------------------------------------------- 14.5 what the note file is
@@ -459,9 +459,7 @@ TEST_P(WhatTheNoteFileIs, SurvivesASaveByKey_XInput) {
   EXPECT_EQ(p.MemoText(), "linked");
   ShowWindowByClick(p);
   ASSERT_NO_FATAL_FAILURE(ToForeground(p));
-  ASSERT_EQ(ActiveFocus(p, p.Control(ctl::NoteEdit)), p.Control(ctl::NoteEdit));
-  Type(L" more");
-  ASSERT_TRUE(WaitUntil([&] { return p.MemoText() == "linked more"; }, 2s)) << p.MemoText();
+  ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L" more", "linked more"));
   PressKey(VK_ESCAPE);
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s)) << "Esc did not hide the window";
   EXPECT_NE(Foreground(), p.Main());

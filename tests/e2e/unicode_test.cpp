@@ -118,15 +118,15 @@ void ExpectKeptAsideAndTold(const BrokenFile& c) {
   box.WriteNote(c.file);
   Program p = Program::Start(box);
   const auto told = p.WaitErrorBox();
-  EXPECT_TRUE(Names(told, box.NotePath())) << "start: " << Narrow(told.value_or(L"no box"));
+  EXPECT_TRUE(Names(told, box.NotePath())) << "at the start";
   EXPECT_TRUE(WideTextOf(p.Control(ctl::NoteEdit)) == c.editor)
       << "the editor shows \"" << Narrow(WideTextOf(p.Control(ctl::NoteEdit))) << "\"";
   ShowWindowByClick(p);
   p.TrayClick();
   const auto kept = p.WaitErrorBox();
-  EXPECT_TRUE(Names(kept, box.Path(L"Pinslate-unloaded.txt"))) << "hide: " << Narrow(kept.value_or(L"no box"));
+  EXPECT_TRUE(Names(kept, box.Path(kUnloadedCopy))) << "at the hide";
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
-  EXPECT_TRUE(box.Read(L"Pinslate-unloaded.txt") == Bytes(c.file)) << "the kept file is not the original";
+  EXPECT_TRUE(box.Read(kUnloadedCopy) == Bytes(c.file)) << "the kept file is not the original";
   EXPECT_TRUE(box.Note() == Bytes(c.saved)) << "the note file does not hold the editor's text";
   ChooseExit(p);
   p.ExpectNoErrorBox(0ms);

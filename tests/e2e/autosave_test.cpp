@@ -5,108 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "e2e_util.h"
 
 namespace pinslate::e2e {
 namespace {
-
-using Bytes = std::optional<std::string>;
-
-std::vector<std::wstring> KeptCopies(const Sandbox& box) {
-  static const std::wregex pattern(L"Pinslate-.+-external(-[0-9]+)?\\.txt");
-  std::vector<std::wstring> kept;
-  for (const auto& n : box.Files()) {
-    if (std::regex_match(n, pattern)) kept.push_back(n);
-  }
-  return kept;
-}
-
-std::vector<std::wstring> OnlyTheNote(const Sandbox& box) {
-  std::vector<std::wstring> files{box.Name() + L".exe", L"Pinslate.txt"};
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::uint64_t LastWrite(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA d{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) return 0;
-  return (static_cast<std::uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
-}
-
-std::wstring OpenErrorOf(const std::wstring& path) { return L"Datei " + path + L" kann nicht ge\u00F6ffnet werden."; }
-std::wstring CreateErrorOf(const std::wstring& path) { return L"Datei " + path + L" kann nicht erstellt werden."; }
-
-// ---- the real pointer and keyboard ----
-
-// Starts the program and finds the icon it put into the notification area.
-Program StartWithIcon(const Sandbox& box, HWND& icon) {
-  const auto before = TrayIconSet();
-  Program p = Program::Start(box);
-  WaitUntil([&] { return TrayIconSet().size() > before.size(); }, 3s);
-  icon = nullptr;
-  for (HWND w : TrayIconWindows()) {
-    if (!before.count(w)) icon = w;
-  }
-  EXPECT_NE(icon, nullptr) << "no icon of this program in the notification area";
-  return p;
-}
-
-void ClickIcon(HWND icon, int button = 1) {
-  const RECT r = RectOf(icon);
-  const std::string at = std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
-  ASSERT_EQ(RunUnix("xdotool mousemove " + at + " click " + std::to_string(button)), 0) << "xdotool";
-  Sleep(600);  // the next click is no double click
-}
-
-void ShowByIcon(Program& p, HWND icon) {
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(icon));
-  ASSERT_TRUE(WaitUntil([&] { return Shown(p); }, 3s)) << "a click on the icon did not show the window";
-}
-
-// Esc on the note: the window hides, saving first.
-void HideByEsc(Program& p) {
-  ASSERT_EQ(ActiveFocus(p, p.Control(ctl::NoteEdit)), p.Control(ctl::NoteEdit));
-  PressKey(VK_ESCAPE);
-}
-
-// Types into the note through the keyboard and waits until the editor holds `expected`.
-void TypeByHand(Program& p, std::wstring_view text, const std::string& expected) {
-  ASSERT_EQ(ActiveFocus(p, p.Control(ctl::NoteEdit)), p.Control(ctl::NoteEdit));
-  Type(text);
-  ASSERT_TRUE(WaitUntil([&] { return p.MemoText() == expected; }, 3s)) << "the editor holds " << p.MemoText();
-}
-
-// What the user sees of a window that is up: in front, with the focus in the note.
-void ExpectUpWithFocusInTheNote(const Program& p) {
-  EXPECT_TRUE(Shown(p));
-  EXPECT_EQ(Foreground(), p.Main()) << "the window is not the active one";
-  EXPECT_EQ(FocusOf(p.Main()), p.Control(ctl::NoteEdit));
-}
-
-// Context switches of all threads of the program's Unix process: each one is a wake-up.
-std::optional<long long> WakeUps(const Sandbox& box) {
-  const std::string out = "/tmp/pinslate-e2e-wakeups-" + Narrow(box.Name());
-  const auto status =
-      RunUnix("pid=$(pgrep -f " + Narrow(box.Name()) + "[.]exe | head -1) && cat /proc/$pid/task/*/status" +
-              " | awk '/ctxt_switches/ {s += $2} END {print s}' >" + out);
-  if (status != 0) return std::nullopt;
-  const std::wstring path = WindowsPathOf(out);
-  const auto text = ReadBytes(path);
-  DeleteFileW(path.c_str());
-  if (!text || text->empty()) return std::nullopt;
-  return std::atoll(text->c_str());
-}
-
-void Kill(Program& p) {
-  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.Pid());
-  ASSERT_NE(h, nullptr);
-  EXPECT_TRUE(TerminateProcess(h, 9));
-  WaitForSingleObject(h, 5000);
-  CloseHandle(h);
-  ASSERT_FALSE(p.Running());
-}
 
 // ---------------------------------------------------------------- the pause
 
@@ -114,7 +17,7 @@ TEST(Autosave, TypedTextIsOnDiskAfterAPauseAndNothingRunsWhileItRests_XInput) {
   Sandbox box;
   box.WriteNote("old\r\n");
   HWND icon = nullptr;
-  Program p = StartWithIcon(box, icon);
+  Program p = LaunchWithIcon(box.Exe(), icon);
   ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
 
   ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L"typed", "old\r\ntyped"));
@@ -142,16 +45,16 @@ TEST(Autosave, TypedTextIsOnDiskAfterAPauseAndNothingRunsWhileItRests_XInput) {
   EXPECT_LE(*after - *before, 3) << "the program woke up while nothing changed";
 
   // Killed now, as by a power cut or an end-task: nothing typed is lost.
-  ASSERT_NO_FATAL_FAILURE(Kill(p));
+  ASSERT_NO_FATAL_FAILURE(p.Kill());
   EXPECT_EQ(box.Note(), Bytes("old\r\ntyped!"));
-  EXPECT_EQ(box.Files(), OnlyTheNote(box)) << "a temporary file was left";
+  EXPECT_EQ(box.Files(), box.OnlyTheNote()) << "a temporary file was left";
 }
 
 TEST(Autosave, SavedAtOnceWhenTheWindowLosesTheActivationOrTheMachineSuspends_XInput) {
   Sandbox box;
   box.WriteNote("old");
   HWND icon = nullptr;
-  Program p = StartWithIcon(box, icon);
+  Program p = LaunchWithIcon(box.Exe(), icon);
   ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
 
   ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L"a", "olda"));
@@ -179,7 +82,7 @@ TEST(Autosave, FailingBackgroundSaveIsSilentAndTheHideReportsIt_XInput) {
   box.WriteNote("old");
   ASSERT_NO_FATAL_FAILURE(SetReadOnly(box.NotePath(), true));
   HWND icon = nullptr;
-  Program p = StartWithIcon(box, icon);
+  Program p = LaunchWithIcon(box.Exe(), icon);
   ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
   ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L"more", "oldmore"));
 
@@ -188,7 +91,7 @@ TEST(Autosave, FailingBackgroundSaveIsSilentAndTheHideReportsIt_XInput) {
   EXPECT_EQ(box.Note(), Bytes("old"));
 
   ASSERT_NO_FATAL_FAILURE(HideByEsc(p));
-  ExpectRescued(p.WaitErrorBox(), CreateErrorOf(box.NotePath()), "oldmore");
+  ExpectRescued(p.WaitErrorBox(), CreateError(box.NotePath()), "oldmore");
   EXPECT_TRUE(Shown(p)) << "hidden although the note was not saved";
   EXPECT_EQ(p.MemoText(), "oldmore");
 
@@ -197,12 +100,10 @@ TEST(Autosave, FailingBackgroundSaveIsSilentAndTheHideReportsIt_XInput) {
   EXPECT_TRUE(WaitUntil([&] { return box.Note() == Bytes("oldmore!"); }, 6s)) << "not tried again at the next pause";
   p.ExpectNoErrorBox(0ms);
   ExpectUpWithFocusInTheNote(p);
-  EXPECT_EQ(box.Files(), OnlyTheNote(box));
+  EXPECT_EQ(box.Files(), box.OnlyTheNote());
 }
 
 // ---------------------------------------------------------------- what a show brings up
-
-void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBytes(box.NotePath(), bytes); }
 
 // A sync tool's way: a new file renamed over the old one.
 void ReplaceByRename(const Sandbox& box, const std::string& bytes) {
@@ -239,7 +140,7 @@ TEST_P(ChangedWhileHidden, IsWhatTheNextShowBringsUpAndTheNextHideSaves_XInput) 
   Sandbox box(L"Shown_" + Widen(c.name));
   box.WriteNote("");
   HWND icon = nullptr;
-  Program p = StartWithIcon(box, icon);
+  Program p = LaunchWithIcon(box.Exe(), icon);
   if (c.afterAHide) {
     ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
     ASSERT_NO_FATAL_FAILURE(HideByEsc(p));
@@ -271,13 +172,13 @@ TEST_P(ChangedWhileHidden, IsWhatTheNextShowBringsUpAndTheNextHideSaves_XInput) 
   EXPECT_EQ(SelectionOf(p.Control(ctl::NoteEdit)), std::make_pair(end, end)) << "the caret is not at the end";
   EXPECT_FALSE(CanUndo(p.Control(ctl::NoteEdit))) << "the undo brings back the stale text";
   EXPECT_TRUE(WaitUntil([&] { return ShowsWrittenFace(icon); }, 2s)) << "the face did not follow the note";
-  EXPECT_EQ(KeptCopies(box), std::vector<std::wstring>{});
+  EXPECT_EQ(box.KeptCopies(), std::vector<std::wstring>{});
 
   ASSERT_NO_FATAL_FAILURE(HideByEsc(p));
   EXPECT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s)) << "the hide was held up";
   p.ExpectNoErrorBox();
   EXPECT_EQ(box.Note(), Bytes(loaded));
-  EXPECT_EQ(box.Files(), OnlyTheNote(box));
+  EXPECT_EQ(box.Files(), box.OnlyTheNote());
 }
 
 const Refresh kRefreshes[] = {
@@ -295,7 +196,7 @@ TEST(Autosave, ActivatedAgainAfterAChangeElsewhereShowsTheFile_XInput) {
   Sandbox box;
   box.WriteNote("mine");
   HWND icon = nullptr;
-  Program p = StartWithIcon(box, icon);
+  Program p = LaunchWithIcon(box.Exe(), icon);
   ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
   Sandbox other(CurrentTestName() + L"_other");
   Program q = Program::Start(other);
@@ -320,7 +221,7 @@ TEST(Autosave, ActivatedAgainAfterAChangeElsewhereShowsTheFile_XInput) {
   EXPECT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
   p.ExpectNoErrorBox();
   EXPECT_EQ(box.Note(), Bytes("theirs\r\n"));
-  EXPECT_EQ(box.Files(), OnlyTheNote(box));
+  EXPECT_EQ(box.Files(), box.OnlyTheNote());
 }
 
 // Typed text not yet saved and a file changed elsewhere: the other version is kept beside the
@@ -332,14 +233,14 @@ TEST_P(Conflict, KeepsTheOtherVersionAndTellsOnce_XInput) {
   Sandbox box;
   box.WriteNote("mine\r\n");
   HWND icon = nullptr;
-  Program p = StartWithIcon(box, icon);
+  Program p = LaunchWithIcon(box.Exe(), icon);
   ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
   ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L"typed", "mine\r\ntyped"));
   box.WriteNote("theirs");
   if (pauseFirst) {
     EXPECT_TRUE(WaitUntil([&] { return box.Note() == Bytes("mine\r\ntyped"); }, 6s)) << "not saved after the pause";
     p.ExpectNoErrorBox(0ms);
-    EXPECT_EQ(KeptCopies(box).size(), 1u) << "the pause's save kept no copy";
+    EXPECT_EQ(box.KeptCopies().size(), 1u) << "the pause's save kept no copy";
     ExpectUpWithFocusInTheNote(p);
   }
 
@@ -347,9 +248,9 @@ TEST_P(Conflict, KeepsTheOtherVersionAndTellsOnce_XInput) {
   const auto notice = p.WaitErrorBox();
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s)) << "the window did not hide";
   p.ExpectNoErrorBox();
-  const auto kept = KeptCopies(box);
+  const auto kept = box.KeptCopies();
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, box.Path(kept[0])));
   EXPECT_EQ(box.Read(kept[0]), Bytes("theirs"));
   EXPECT_EQ(box.Note(), Bytes("mine\r\ntyped"));
 
@@ -359,7 +260,7 @@ TEST_P(Conflict, KeepsTheOtherVersionAndTellsOnce_XInput) {
   ASSERT_NO_FATAL_FAILURE(HideByEsc(p));
   EXPECT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
   p.ExpectNoErrorBox();
-  EXPECT_EQ(KeptCopies(box).size(), 1u);
+  EXPECT_EQ(box.KeptCopies().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Autosave, Conflict, ::testing::Values(false, true),
@@ -373,8 +274,8 @@ TEST(Autosave, NoteHeldOpenAtTheStartLoadsAtAShowOnceReleased_XInput) {
   box.WriteNote(note);
   auto held = std::make_unique<HeldOpen>(box.NotePath());
   HWND icon = nullptr;
-  Program p = StartWithIcon(box, icon);
-  p.ExpectErrorBox(OpenErrorOf(box.NotePath()));
+  Program p = LaunchWithIcon(box.Exe(), icon);
+  p.ExpectErrorBox(OpenError(box.NotePath()));
 
   ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
   EXPECT_EQ(p.MemoText(), "") << "still held";
@@ -397,7 +298,7 @@ TEST(Autosave, NoteHeldOpenAtTheStartLoadsAtAShowOnceReleased_XInput) {
   EXPECT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
   p.ExpectNoErrorBox();
   EXPECT_EQ(box.Note(), Bytes(note + "more"));
-  EXPECT_EQ(box.Files(), OnlyTheNote(box)) << "the note was moved aside although it was read";
+  EXPECT_EQ(box.Files(), box.OnlyTheNote()) << "the note was moved aside although it was read";
 }
 
 // ---------------------------------------------------------------- the session's end
@@ -429,15 +330,13 @@ TEST_P(LogOffWithNothingUnsaved, EndsWithoutABoxAndLeavesTheFileAlone) {
   const std::string expected = GetParam().before(box);
   const std::uint64_t written = LastWrite(box.NotePath());
 
-  const LogOffAnswers answers = p.LogOff();
-  EXPECT_TRUE(answers.ended) << "the log-off was refused";
-  for (const Delivery& d : answers.queries) EXPECT_EQ(d.outcome, Outcome::Handled) << "a box held the log-off up";
+  ExpectQuietLogOff(p);
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
   SetFileAttributesW(box.NotePath().c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(box.Note(), Bytes(expected));
   EXPECT_EQ(LastWrite(box.NotePath()), written) << "the note file was written";
-  EXPECT_EQ(box.Files(), OnlyTheNote(box));
+  EXPECT_EQ(box.Files(), box.OnlyTheNote());
 }
 
 const QuietEnd kQuietEnds[] = {

@@ -287,8 +287,8 @@ TEST(Commands, FailingBackupLeavesTheNoteAndTheView) {
   EXPECT_EQ(p.ClickButton(ctl::Backup).outcome, Outcome::Blocked);
   const auto box1 = p.WaitErrorBox();
   ASSERT_TRUE(box1.has_value()) << "no error box";
-  const bool known = *box1 == L"Stream-Write-Fehler." ||
-                     std::regex_match(Narrow(*box1), std::regex(R"(Datei .*Pinslate-.* kann nicht erstellt werden\.)"));
+  const auto path = FilledIn(*box1, texts::kCreateError);
+  const bool known = *box1 == WriteError() || (path && path->find(L"Pinslate-") != std::wstring::npos);
   EXPECT_TRUE(known) << Narrow(*box1);
   EXPECT_EQ(p.MemoText(), note);
   EXPECT_TRUE(CanUndo(p.Control(ctl::NoteEdit))) << "nothing cleared";

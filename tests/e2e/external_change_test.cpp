@@ -12,21 +12,6 @@
 namespace pinslate::e2e {
 namespace {
 
-using Bytes = std::optional<std::string>;
-
-bool IsKeptCopy(const std::wstring& name) {
-  static const std::wregex pattern(L"Pinslate-.+-external(-[0-9]+)?\\.txt");
-  return std::regex_match(name, pattern);
-}
-
-std::vector<std::wstring> KeptCopies(const std::wstring& dir) {
-  std::vector<std::wstring> kept;
-  for (const auto& n : ListFolder(dir)) {
-    if (IsKeptCopy(n)) kept.push_back(n);
-  }
-  return kept;
-}
-
 // What the other program writes: the same length as what Pinslate last read or wrote, so that
 // only the time and the bytes can give the change away.
 std::string TheirVersionOf(const Bytes& known) {
@@ -39,7 +24,6 @@ std::string TheirVersionOf(const Bytes& known) {
 }
 
 // ---- how the other program writes ----
-void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBytes(box.NotePath(), bytes); }
 
 // ---------------------------------------------------------------- a copy is kept
 
@@ -95,11 +79,11 @@ TEST_P(ChangedElsewhere, KeepsTheirsSavesTheEditorsTextTellsOnce_XInput) {
 
   // The editor's text is on disk by the time the box asks for attention.
   EXPECT_TRUE(WaitUntil([&] { return box.Note() == Bytes(editor); }, 3s));
-  const auto kept = KeptCopies(box.Dir());
+  const auto kept = box.KeptCopies();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(box.Read(kept[0]), Bytes(theirs));
   const auto notice = p.WaitErrorBox();
-  EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, box.Path(kept[0])));
 
   // The save counted as done: the command went on.
   switch (c.save) {
@@ -177,7 +161,7 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput)
   p.TrayClick();
   ASSERT_TRUE(p.WaitErrorBox().has_value());
   ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s));
-  const auto first = KeptCopies(box.Dir());
+  const auto first = box.KeptCopies();
   ASSERT_EQ(first.size(), 1u);
 
   // Whenever the second save comes, the name of its second is taken: by the first copy, or by
@@ -200,13 +184,13 @@ TEST(NoteFile, TwoChangesElsewhereInOneSecondGiveTwoCopiesAndReplaceNone_XInput)
   EXPECT_EQ(box.Read(first[0]), Bytes("first change elsewhere"));
   for (const auto& name : planted) EXPECT_EQ(box.Read(name), Bytes("planted")) << Narrow(name);
   std::vector<std::wstring> second;
-  for (const auto& name : KeptCopies(box.Dir())) {
+  for (const auto& name : box.KeptCopies()) {
     if (name != first[0] && std::find(planted.begin(), planted.end(), name) == planted.end()) second.push_back(name);
   }
   ASSERT_EQ(second.size(), 1u);
   EXPECT_NE(second[0].find(L"-external-2.txt"), std::wstring::npos) << Narrow(second[0]);
   EXPECT_EQ(box.Read(second[0]), Bytes("second change elsewhere"));
-  EXPECT_TRUE(Names(notice, box.Path(second[0]))) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, box.Path(second[0])));
   EXPECT_EQ(box.Note(), Bytes("mine!!"));
   ReportLost(box.Dir(), {"mine!!", "first change elsewhere", "second change elsewhere"});
 }
@@ -243,12 +227,12 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   ChooseExit(p);
   std::optional<std::wstring> notice;
   if (c.movedAside) notice = p.WaitErrorBox();
-  p.ExpectErrorBox(L"Stream-Write-Fehler.");
+  p.ExpectErrorBox(WriteError());
   ASSERT_TRUE(p.Running());
   auto kept = KeptCopies(disk.Dir());
   if (c.movedAside) {
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
+    EXPECT_TRUE(Names(notice, disk.Dir() + kept[0]));
     EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(c.theirs));
     EXPECT_EQ(ListFolder(disk.Dir()), (std::vector<std::wstring>{box.Name() + L".exe", kept[0], L"filler.bin"}));
   } else {
@@ -263,7 +247,7 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
   EXPECT_EQ(p.WaitExit(), 0u);
   kept = KeptCopies(disk.Dir());
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0]));
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes(c.theirs));
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("mine!"));
   ReportLost(disk.Dir(), {"mine!", c.theirs});
@@ -304,8 +288,7 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   if (!c.openError) {
     ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
   }
-  p.ExpectErrorBox(L"Datei " + box.NotePath() +
-                   (c.openError ? L" kann nicht ge\u00F6ffnet werden." : L" kann nicht erstellt werden."));
+  p.ExpectErrorBox(c.openError ? OpenError(box.NotePath()) : CreateError(box.NotePath()));
   ASSERT_TRUE(p.Running());
 
   held.reset();
@@ -315,7 +298,7 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
     ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
   }
   EXPECT_EQ(p.WaitExit(), 0u);
-  const auto kept = KeptCopies(box.Dir());
+  const auto kept = box.KeptCopies();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(box.Read(kept[0]), Bytes(c.theirs));
   EXPECT_EQ(box.Note(), Bytes("mine!"));

@@ -19,17 +19,18 @@ namespace pinslate::e2e {
 
 // ---- steps the note and lifecycle tests share ----
 
-// A box's text names the file at `path`.
-inline bool Names(const std::optional<std::wstring>& text, const std::wstring& path) {
-  return text && text->find(path) != std::wstring::npos;
+// A box's text names the file at `path`; a failure shows the text.
+inline ::testing::AssertionResult Names(const std::optional<std::wstring>& text, const std::wstring& path) {
+  if (text && text->find(path) != std::wstring::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "box \"" << Show(text) << "\" does not name " << Narrow(path);
 }
 
 // What a user's typing does to the note editor: replaces the selection, undoably, and raises
-// the change notification.
-inline void TypeIntoNote(const Program& p, const std::string& ansi) {
+// the change notification. In a large note Wine's edit control takes its time over it.
+inline void TypeIntoNote(const Program& p, const std::string& ansi, Ms timeout = 5s) {
   DWORD_PTR ignored = 0;
   ASSERT_TRUE(SendMessageTimeoutA(p.Control(ctl::NoteEdit), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(ansi.c_str()),
-                                  SMTO_ABORTIFHUNG, 5000, &ignored));
+                                  SMTO_ABORTIFHUNG, static_cast<UINT>(timeout.count()), &ignored));
 }
 
 // The note editor's selection as {start, end}.
@@ -39,16 +40,31 @@ inline std::pair<int, int> NoteSelection(const Program& p) {
   return {LOWORD(sel), HIWORD(sel)};
 }
 
+// Another program writes the note in place, as an editor does.
+inline void WriteInPlace(const Sandbox& box, const std::string& bytes) { WriteBytes(box.NotePath(), bytes); }
+
 // Exit from the tray icon's menu ("E&xit").
 inline void ChooseExit(Program& p) {
   ASSERT_EQ(p.TrayRightClick().outcome, Outcome::Blocked) << "no tray menu";
   ASSERT_TRUE(p.ChooseMenuItem(L'x'));
 }
 
-// Shows the hidden window as a left click on the icon does.
+// A log-off that every window lets through at once: no box holds it up, and the session ends.
+inline void ExpectQuietLogOff(Program& p) {
+  const LogOffAnswers answers = p.LogOff();
+  EXPECT_TRUE(answers.ended) << "the log-off was refused";
+  for (const Delivery& d : answers.queries) EXPECT_EQ(d.outcome, Outcome::Handled) << "a box held the log-off up";
+}
+
+// Shows the hidden window as a left click on the icon does; HideWindowByClick hides it so.
 inline void ShowWindowByClick(Program& p) {
   p.TrayClick();
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(p.Main()) != FALSE; }, 3s)) << "the window did not show";
+}
+
+inline void HideWindowByClick(Program& p) {
+  p.TrayClick();
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s)) << "the window did not hide";
 }
 
 // ---- the rescue of a save that the note's folder refuses ----
@@ -105,15 +121,6 @@ class HeldOpen {
 inline void SetReadOnly(const std::wstring& path, bool on) {
   ASSERT_TRUE(SetFileAttributesW(path.c_str(), on ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL))
       << Narrow(path) << ": " << GetLastError();
-}
-
-// Wine maps the Unix root to drive Z:.
-inline std::wstring WindowsPathOf(const std::string& unixPath) {
-  std::wstring path = L"Z:" + Widen(unixPath);
-  for (wchar_t& c : path) {
-    if (c == L'/') c = L'\\';
-  }
-  return path;
 }
 
 // Runs a Unix shell command and returns its exit status (nullopt when it did not finish in

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <thread>
 
@@ -37,13 +36,10 @@ std::string Narrow(std::wstring_view wide) {
   return out;
 }
 
-// CMake hands over a Unix path; Wine maps the Unix root to drive Z:.
-std::wstring PinslateExe() {
-  std::wstring path = Widen(PINSLATE_EXE);
-  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  return path;
-}
+std::string Show(const std::optional<std::wstring>& box) { return box ? Narrow(*box) : "<no box>"; }
+
+// CMake hands over a Unix path.
+std::wstring PinslateExe() { return WindowsPathOf(PINSLATE_EXE); }
 
 std::wstring CurrentTestName() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -55,7 +51,6 @@ std::wstring CurrentTestName() {
   return Widen(name);
 }
 
-namespace {
 void PumpMessages() {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -63,7 +58,6 @@ void PumpMessages() {
     DispatchMessageW(&m);
   }
 }
-}  // namespace
 
 bool WaitUntil(const std::function<bool()>& cond, Ms timeout, Ms step) {
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -75,25 +69,60 @@ bool WaitUntil(const std::function<bool()>& cond, Ms timeout, Ms step) {
   }
 }
 
+std::wstring WindowsPathOf(const std::string& unixPath) {
+  std::wstring path = Widen(unixPath);
+  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+std::string UnixPathOf(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  static const auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return {};
+  char* unix = toUnix(path.c_str());
+  if (!unix) return {};
+  std::string result = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  return result;
+}
+
+// ---------------------------------------------------------------- the program's texts
+
+std::wstring Message(const char* text, std::wstring_view arg) {
+  std::wstring out = Widen(text);
+  if (const size_t at = out.find(L"%s"); at != std::wstring::npos) out.replace(at, 2, arg);
+  if (!out.empty() && static_cast<unsigned>(out.back()) > static_cast<unsigned>(L'.')) out += L'.';
+  return out;
+}
+
+std::optional<std::wstring> FilledIn(std::wstring_view shown, const char* text) {
+  const std::wstring whole = Message(text, L"%s");
+  const size_t at = whole.find(L"%s");
+  if (at == std::wstring::npos) return std::nullopt;
+  const std::wstring_view before = std::wstring_view(whole).substr(0, at);
+  const std::wstring_view after = std::wstring_view(whole).substr(at + 2);
+  if (shown.size() < before.size() + after.size() || shown.substr(0, before.size()) != before ||
+      shown.substr(shown.size() - after.size()) != after) {
+    return std::nullopt;
+  }
+  return std::wstring(shown.substr(before.size(), shown.size() - before.size() - after.size()));
+}
+
 // ---------------------------------------------------------------- files
 
 namespace {
-struct HandleCloser {
-  void operator()(HANDLE h) const {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using File = std::unique_ptr<void, HandleCloser>;
-
-File OpenFile(const std::wstring& path, DWORD access, DWORD disposition) {
-  return File(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+UniqueFile OpenFile(const std::wstring& path, DWORD access, DWORD disposition) {
+  return UniqueFile(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 }  // namespace
 
 void WriteBytes(const std::wstring& path, std::string_view bytes) {
-  File f = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
-  ASSERT_NE(f.get(), INVALID_HANDLE_VALUE) << "cannot create " << Narrow(path) << ": " << GetLastError();
+  UniqueFile f = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_TRUE(f) << "cannot create " << Narrow(path) << ": " << GetLastError();
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
   ASSERT_EQ(written, bytes.size());
@@ -107,16 +136,17 @@ std::set<std::wstring>& LeftOver() {
   return names;
 }
 
+constexpr wchar_t kTemporaryPattern[] = L".pinslate-save-*.tmp";
+
 std::vector<std::wstring> PendingSwaps(const std::wstring& path) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((path + L".pinslate-save-*.tmp").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
+  UniqueFind h(FindFirstFileW((path + kTemporaryPattern).c_str(), &fd));
+  if (!h) return names;
   const std::wstring dir = path.substr(0, path.find_last_of(L'\\') + 1);
   do {
     if (!LeftOver().count(dir + fd.cFileName)) names.push_back(dir + fd.cFileName);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+  } while (FindNextFileW(h.get(), &fd));
   return names;
 }
 
@@ -141,10 +171,10 @@ void WaitForSwaps(const std::wstring& path) {
 // read waits for it, and lets go at once when a swap begins just as it opens.
 std::optional<std::string> ReadBytes(const std::wstring& path) {
   WaitForSwaps(path);
-  File f;
+  UniqueFile f;
   for (int tries = 0;; ++tries) {
     f = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
-    if (f.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (!f) return std::nullopt;
     if (tries == 20 || PendingSwaps(path).empty()) break;
     f.reset();
     WaitForSwaps(path);
@@ -163,15 +193,38 @@ std::vector<std::wstring> ListFolder(const std::wstring& dir) {
   std::wstring pattern = dir;
   if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((pattern + L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
+  UniqueFind h(FindFirstFileW((pattern + L"*").c_str(), &fd));
+  if (!h) return names;
   do {
     const std::wstring n = fd.cFileName;
     if (n != L"." && n != L"..") names.push_back(n);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+  } while (FindNextFileW(h.get(), &fd));
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::wstring> FilesMatching(const std::wstring& dir, const std::wregex& name) {
+  std::vector<std::wstring> found;
+  for (const auto& n : ListFolder(dir)) {
+    if (std::regex_match(n, name)) found.push_back(n);
+  }
+  return found;
+}
+
+std::uint64_t LastWrite(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) return 0;
+  return (static_cast<std::uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+}
+
+std::vector<std::wstring> KeptCopies(const std::wstring& dir) {
+  static const std::wregex name(L"Pinslate-.+-external(-[0-9]+)?\\.txt");
+  return FilesMatching(dir, name);
+}
+
+bool TemporaryExists(const std::wstring& dir) {
+  WIN32_FIND_DATAW d;
+  return UniqueFind(FindFirstFileW((dir + L"*" + kTemporaryPattern).c_str(), &d)) ? true : false;
 }
 
 void DeleteTree(const std::wstring& path) {
@@ -189,22 +242,17 @@ void DeleteTree(const std::wstring& path) {
 // ---------------------------------------------------------------- registry
 
 namespace {
-struct KeyCloser {
-  void operator()(HKEY k) const { RegCloseKey(k); }
-};
-using RegKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
-
-RegKey OpenKey(const std::wstring& key, REGSAM access) {
+UniqueKey OpenKey(const std::wstring& key, REGSAM access) {
   HKEY k = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, access, &k) != ERROR_SUCCESS) return RegKey();
-  return RegKey(k);
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, access, &k) != ERROR_SUCCESS) return UniqueKey();
+  return UniqueKey(k);
 }
 }  // namespace
 
-bool RegKeyExists(const std::wstring& key) { return OpenKey(key, KEY_READ) != nullptr; }
+bool RegKeyExists(const std::wstring& key) { return static_cast<bool>(OpenKey(key, KEY_READ)); }
 
 std::optional<std::wstring> RegReadString(const std::wstring& key, const std::wstring& value) {
-  RegKey k = OpenKey(key, KEY_READ);
+  UniqueKey k = OpenKey(key, KEY_READ);
   if (!k) return std::nullopt;
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(k.get(), value.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
@@ -223,7 +271,7 @@ std::optional<std::wstring> RegReadString(const std::wstring& key, const std::ws
 
 std::vector<std::wstring> RegValueNames(const std::wstring& key) {
   std::vector<std::wstring> names;
-  RegKey k = OpenKey(key, KEY_READ);
+  UniqueKey k = OpenKey(key, KEY_READ);
   if (!k) return names;
   for (DWORD i = 0;; ++i) {
     wchar_t name[16384];
@@ -238,7 +286,7 @@ void RegWrite(const std::wstring& key, const std::wstring& value, DWORD type, st
   HKEY k = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
             ERROR_SUCCESS);
-  RegKey owner(k);
+  UniqueKey owner(k);
   ASSERT_EQ(RegSetValueExW(k, value.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                            static_cast<DWORD>(data.size())),
             ERROR_SUCCESS);
@@ -251,7 +299,7 @@ void RegWriteString(const std::wstring& key, const std::wstring& value, std::wst
 }
 
 void RegDeleteTree(const std::wstring& key) {
-  RegKey k = OpenKey(key, KEY_ALL_ACCESS);
+  UniqueKey k = OpenKey(key, KEY_ALL_ACCESS);
   if (!k) return;
   for (;;) {
     wchar_t sub[256];
@@ -296,6 +344,12 @@ Sandbox::~Sandbox() {
   } else {
     DeleteTree(dir_.substr(0, dir_.size() - 1));
   }
+}
+
+std::vector<std::wstring> Sandbox::OnlyTheNote() const {
+  std::vector<std::wstring> files{name_ + L".exe", L"Pinslate.txt"};
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 void Sandbox::Write(std::wstring_view file, std::string_view bytes) const { WriteBytes(Path(file), bytes); }
@@ -407,6 +461,16 @@ GUITHREADINFO GuiInfoOf(HWND w) {
 
 HWND FocusOf(HWND w) { return GuiInfoOf(w).hwndFocus; }
 HWND Foreground() { return GetForegroundWindow(); }
+
+std::string TextOfRect(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+std::wstring ScreenSuffix() {
+  return L"(" + std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" + std::to_wstring(GetSystemMetrics(SM_CYSCREEN)) +
+         L")";
+}
 
 // ---------------------------------------------------------------- input
 
@@ -544,23 +608,28 @@ Program Program::Start(const Sandbox& box, int show) {
   return p;
 }
 
-Program::Program(Program&& other) noexcept : pi_(other.pi_) { other.pi_ = PROCESS_INFORMATION{}; }
+Program::Program(const PROCESS_INFORMATION& pi) : process_(pi.hProcess), thread_(pi.hThread), pid_(pi.dwProcessId) {}
 
 Program::~Program() {
-  if (!pi_.hProcess) return;
-  if (Running()) {
-    TerminateProcess(pi_.hProcess, 1);
-    WaitForSingleObject(pi_.hProcess, 5000);
-  }
-  CloseHandle(pi_.hThread);
-  CloseHandle(pi_.hProcess);
+  if (Running()) Terminate();
 }
 
-bool Program::Running() const { return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+void Program::Terminate() {
+  TerminateProcess(process_.get(), 1);
+  WaitForSingleObject(process_.get(), 5000);
+}
+
+void Program::Kill() {
+  ASSERT_TRUE(process_) << "no program to kill";
+  Terminate();
+  ASSERT_FALSE(Running()) << "the program did not end";
+}
+
+bool Program::Running() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
 
 bool Program::WaitStarted(Ms timeout) {
-  if (!pi_.hProcess) return false;
-  WaitForInputIdle(pi_.hProcess, static_cast<DWORD>(timeout.count()));
+  if (!process_) return false;
+  WaitForInputIdle(process_.get(), static_cast<DWORD>(timeout.count()));
   return WaitUntil([&] { return Tray() != nullptr || !Running(); }, timeout) && Tray() != nullptr;
 }
 
@@ -770,15 +839,14 @@ void Program::ExpectNoErrorBox(Ms watch) {
 }
 
 std::optional<DWORD> Program::WaitExit(Ms timeout) {
-  if (!pi_.hProcess) return std::nullopt;
+  if (!process_) return std::nullopt;
   if (!WaitUntil([&] { return !Running(); }, timeout)) {
     ADD_FAILURE() << "program still running after " << timeout.count() << " ms; terminated";
-    TerminateProcess(pi_.hProcess, 1);
-    WaitForSingleObject(pi_.hProcess, 5000);
+    Terminate();
     return std::nullopt;
   }
   DWORD code = 0;
-  GetExitCodeProcess(pi_.hProcess, &code);
+  GetExitCodeProcess(process_.get(), &code);
   return code;
 }
 
@@ -955,42 +1023,30 @@ namespace pinslate::e2e {
 std::wstring UserSid() {
   HANDLE token = nullptr;
   OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  const UniqueKernelHandle tokenOwner(token);
   alignas(8) BYTE buffer[512];
   DWORD size = 0;
   EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
-  CloseHandle(token);
   wchar_t* sid = nullptr;
   EXPECT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid));
-  const std::wstring text = sid ? sid : L"";
-  LocalFree(sid);
-  return text;
+  const UniqueLocal sidOwner(sid);
+  return sid ? sid : L"";
 }
 
 std::wstring GuardName(const std::wstring& folder) {
-  HANDLE dir = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  EXPECT_NE(dir, INVALID_HANDLE_VALUE) << "cannot open " << Narrow(folder);
   BY_HANDLE_FILE_INFORMATION info{};
-  EXPECT_TRUE(GetFileInformationByHandle(dir, &info)) << GetLastError();
-  CloseHandle(dir);
+  {
+    const UniqueFile dir(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    EXPECT_TRUE(dir) << "cannot open " << Narrow(folder);
+    EXPECT_TRUE(GetFileInformationByHandle(dir.get(), &info)) << GetLastError();
+  }
   // The folder's volume serial and index: what it is, not how it is spelled.
   wchar_t digits[32];
   swprintf(digits, 32, L"%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
            static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
   return L"Local\\Pinslate-" + UserSid() + L"-" + digits;
-}
-
-std::string UnixPathOf(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(LPCWSTR);
-  auto toUnix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!toUnix) return {};
-  char* unix = toUnix(path.c_str());
-  if (!unix) return {};
-  std::string result = unix;
-  HeapFree(GetProcessHeap(), 0, unix);
-  while (result.size() > 1 && result.back() == '/') result.pop_back();
-  return result;
 }
 
 bool SecondStartHandsOver(const std::wstring& exe) {

@@ -6,11 +6,16 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/texts.h"
+#include "win/win.h"
 
 namespace pinslate::e2e {
 
@@ -35,20 +40,62 @@ inline constexpr int Backup = 115;        // Button5
 inline constexpr UINT kTrayMessage = WM_APP + 1;
 inline constexpr WPARAM kTrayIconId = 1;
 
+// Owners the program has no use for, made from its UniqueHandle (win/win.h): a search of a
+// folder, memory that LocalFree releases, a mapped view of a file.
+struct FindTraits {
+  static bool Valid(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+  static void Close(HANDLE h) { ::FindClose(h); }
+};
+using UniqueFind = UniqueHandle<HANDLE, FindTraits>;
+using UniqueLocal = UniqueHandle<HLOCAL, NullInvalid<HLOCAL, ::LocalFree>>;
+using UniqueView = UniqueHandle<void*, NullInvalid<LPCVOID, ::UnmapViewOfFile>>;
+
+using Bytes = std::optional<std::string>;  // a file's bytes; nullopt when it cannot be read
+
 // ---- text, paths, waiting ----
 std::wstring Widen(std::string_view utf8);
-std::string Narrow(std::wstring_view wide);  // UTF-8, for failure messages
-std::wstring PinslateExe();                  // Windows path of the built program
-std::wstring CurrentTestName();              // "Suite_Test", safe as a file name
+std::string Narrow(std::wstring_view wide);                // UTF-8, for failure messages
+std::string Show(const std::optional<std::wstring>& box);  // a box's text for a failure message
+std::wstring PinslateExe();                                // Windows path of the built program
+std::wstring CurrentTestName();                            // "Suite_Test", safe as a file name
+// Dispatches the messages waiting for this thread (the answers of Program::Deliver among them).
+void PumpMessages();
 // Polls cond every step until it holds or timeout passes; pumps this thread's messages meanwhile.
 bool WaitUntil(const std::function<bool()>& cond, Ms timeout, Ms step = 10ms);
+
+// Unix and Windows names of the same file: Wine maps the Unix root to drive Z:.
+std::wstring WindowsPathOf(const std::string& unixPath);
+std::string UnixPathOf(const std::wstring& path);  // empty when Wine gives none
+
+// ---- the program's texts (core/texts.h, so that each is spelled once) as its boxes show them ----
+// `text` with its "%s" replaced by `arg`, and the full stop the box adds after a last character
+// above '.' (the harness's own copy of that rule: a change of it must break these tests).
+std::wstring Message(const char* text, std::wstring_view arg = {});
+// What `shown` put in place of the "%s" of `text`, or nullopt when `shown` is not that message.
+std::optional<std::wstring> FilledIn(std::wstring_view shown, const char* text);
+inline std::wstring OpenError(const std::wstring& path) { return Message(texts::kOpenError, path); }
+inline std::wstring CreateError(const std::wstring& path) { return Message(texts::kCreateError, path); }
+inline std::wstring WriteError() { return Message(texts::kWriteError); }
+inline std::wstring CapacityError() { return Message(texts::kCapacityError); }
 
 // ---- files, bytes exactly as stored ----
 void WriteBytes(const std::wstring& path, std::string_view bytes);
 std::optional<std::string> ReadBytes(const std::wstring& path);  // nullopt when it cannot be opened
 bool FileExists(const std::wstring& path);
-std::vector<std::wstring> ListFolder(const std::wstring& dir);  // names, sorted
+std::vector<std::wstring> ListFolder(const std::wstring& dir);                              // names, sorted
+std::vector<std::wstring> FilesMatching(const std::wstring& dir, const std::wregex& name);  // sorted
 void DeleteTree(const std::wstring& path);
+std::uint64_t LastWrite(const std::wstring& path);  // the last-write time; 0 when there is none
+
+// ---- what the program leaves in the note's folder (the harness's own copy of its names) ----
+// The copies of another program's version kept beside the note ("Pinslate-<time>-external.txt",
+// "-external-2.txt", ...), sorted; `dir` ends in a backslash.
+std::vector<std::wstring> KeptCopies(const std::wstring& dir);
+// A save's temporary file ("<note>.pinslate-save-<process>-<n>.tmp") exists in `dir`.
+bool TemporaryExists(const std::wstring& dir);
+// The copy of a note file that could not be loaded whole, kept before the next save (a later
+// one beside it gets "-2" before the extension, and so on).
+inline constexpr wchar_t kUnloadedCopy[] = L"Pinslate-unloaded.txt";
 
 // ---- registry under HKEY_CURRENT_USER; key is e.g. L"Software\\Name\\TForm1" ----
 bool RegKeyExists(const std::wstring& key);
@@ -81,6 +128,9 @@ class Sandbox {
   void WriteNote(std::string_view bytes) const { Write(L"Pinslate.txt", bytes); }
   std::optional<std::string> Note() const { return Read(L"Pinslate.txt"); }
   std::vector<std::wstring> Files() const { return ListFolder(dir_); }
+  std::vector<std::wstring> KeptCopies() const { return e2e::KeptCopies(dir_); }
+  // Files() when the folder holds only the program and its note.
+  std::vector<std::wstring> OnlyTheNote() const;
 
  private:
   std::wstring name_;
@@ -101,6 +151,10 @@ LONG ExStyleOf(HWND w);
 GUITHREADINFO GuiInfoOf(HWND w);  // of the thread that owns w
 HWND FocusOf(HWND w);             // focused window of w's thread
 HWND Foreground();
+// "left,top,right,bottom", as the window's place is stored.
+std::string TextOfRect(const RECT& r);
+// "(1024x768)" for the screen the tests run on: the suffix of the stored place of this screen.
+std::wstring ScreenSuffix();
 
 // ---- real input through SendInput (reaches the foreground window's focused control) ----
 enum Mod : unsigned { kNone = 0, kShift = 1, kCtrl = 2, kAlt = 4 };
@@ -133,12 +187,12 @@ class Program {
   // Launches the sandbox's exe and waits until its tray window exists (a failure otherwise).
   static Program Start(const Sandbox& box, int show = SW_SHOWNORMAL);
 
-  Program(Program&& other) noexcept;
+  Program(Program&& other) noexcept = default;
   Program& operator=(Program&&) = delete;
   ~Program();  // a program still running is terminated
 
   bool WaitStarted(Ms timeout = 10s);  // input idle, then the tray window exists
-  DWORD Pid() const { return pi_.dwProcessId; }
+  DWORD Pid() const { return pid_; }
   bool Running() const;
 
   std::vector<HWND> Windows() const { return TopLevelWindowsOf(Pid()); }
@@ -174,12 +228,17 @@ class Program {
 
   // Exit code; on timeout the program is terminated and the test fails.
   std::optional<DWORD> WaitExit(Ms timeout = 15s);
+  // Ends the program at once, as a crash or the task manager would: nothing of it runs on.
+  void Kill();
 
  private:
-  explicit Program(const PROCESS_INFORMATION& pi) : pi_(pi) {}
+  explicit Program(const PROCESS_INFORMATION& pi);
   bool Modal() const;                      // a modal window of ours is open
   std::vector<HWND> ModalWindows() const;  // every box and menu of ours that is open
-  PROCESS_INFORMATION pi_{};
+  void Terminate();                        // and waits until it has ended
+  UniqueKernelHandle process_;
+  UniqueKernelHandle thread_;
+  DWORD pid_ = 0;
 };
 
 // ---- real pointer input through SendInput (Wine moves the X pointer with it) ----
@@ -225,7 +284,5 @@ inline constexpr wchar_t kGuardNoteSuffix[] = L"-note";
 inline constexpr wchar_t kGuardWindowSuffix[] = L"-window";
 // The current user's SID in its string form.
 std::wstring UserSid();
-// The Unix path of a Windows path of the prefix (for ln -s and the like).
-std::string UnixPathOf(const std::wstring& path);
 
 }  // namespace pinslate::e2e

@@ -15,40 +15,18 @@
 namespace pinslate::e2e {
 namespace {
 
-using Bytes = std::optional<std::string>;
-
-std::wstring GuardRefusal(const Sandbox& box) {
-  return L"Pinslate cannot make sure that it is the only program writing " + box.NotePath() +
-         L", so it does not start.";
-}
-
-std::wstring WindowNotFound(const Sandbox& box) {
-  return L"Pinslate already runs on " + box.NotePath() + L", but its window could not be found.";
-}
-
-class Kernel {
- public:
-  explicit Kernel(HANDLE h = nullptr) : h_(h) {}
-  ~Kernel() {
-    if (h_) CloseHandle(h_);
-  }
-  Kernel(Kernel&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-  Kernel& operator=(Kernel&&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
+std::wstring GuardRefusal(const Sandbox& box) { return Message(texts::kGuardError, box.NotePath()); }
+std::wstring WindowNotFound(const Sandbox& box) { return Message(texts::kRunningNotFound, box.NotePath()); }
 
 // A mutex under `name` with the given security descriptor.
-Kernel MutexWith(const std::wstring& name, const std::wstring& sddl) {
+UniqueKernelHandle MutexWith(const std::wstring& name, const std::wstring& sddl) {
   PSECURITY_DESCRIPTOR sd = nullptr;
   EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
       << GetLastError();
+  const UniqueLocal sdOwner(sd);
   SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
-  Kernel m(CreateMutexW(&sa, FALSE, name.c_str()));
+  UniqueKernelHandle m(CreateMutexW(&sa, FALSE, name.c_str()));
   EXPECT_NE(m.get(), nullptr) << "cannot create the mutex: " << GetLastError();
-  LocalFree(sd);
   return m;
 }
 
@@ -56,7 +34,7 @@ Kernel MutexWith(const std::wstring& name, const std::wstring& sddl) {
 
 struct Squat {
   const char* name;
-  Kernel (*take)(const std::wstring& guard);  // takes the name first and holds it
+  UniqueKernelHandle (*take)(const std::wstring& guard);  // takes the name first and holds it
   // The squatter looks like a running instance of ours: the start waits for its window, then
   // says it found none.
   bool looksRunning = false;
@@ -71,7 +49,7 @@ class SquattedGuard : public ::testing::TestWithParam<Squat> {};
 TEST_P(SquattedGuard, TheUserIsToldAndNobodyWrites) {
   Sandbox box;
   box.WriteNote("the note");
-  const Kernel squatter = GetParam().take(GuardName(box.Dir()));
+  const UniqueKernelHandle squatter = GetParam().take(GuardName(box.Dir()));
   ASSERT_NE(squatter.get(), nullptr);
 
   Program p = Program::Launch(box.Exe());
@@ -99,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Another kind of object under the mutex's name.
         Squat{"EventUnderTheMutexName",
               [](const std::wstring& g) {
-                return Kernel(CreateEventW(nullptr, TRUE, FALSE, (g + kGuardNoteSuffix).c_str()));
+                return UniqueKernelHandle(CreateEventW(nullptr, TRUE, FALSE, (g + kGuardNoteSuffix).c_str()));
               }},
         // A mutex that lets nobody open it.
         Squat{"MutexThatDeniesAccess", [](const std::wstring& g) { return MutexWith(g + kGuardNoteSuffix, L"D:P"); }},
@@ -109,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The published window's place taken before the first start.
         Squat{"EventUnderTheWindowName",
               [](const std::wstring& g) {
-                return Kernel(CreateEventW(nullptr, TRUE, FALSE, (g + kGuardWindowSuffix).c_str()));
+                return UniqueKernelHandle(CreateEventW(nullptr, TRUE, FALSE, (g + kGuardWindowSuffix).c_str()));
               }},
         // A mutex of this very user, as a running instance has one, but no window: not silent either.
         Squat{"MutexOfThisUser",
@@ -288,14 +266,14 @@ HWND DecoyNoteWindow() {
 
 // The handle in the published place, read and then replaced by `window` (when given).
 std::optional<std::uint32_t> Published(const Sandbox& box, std::optional<HWND> window = {}) {
-  Kernel mapping(
+  UniqueKernelHandle mapping(
       OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, (GuardName(box.Dir()) + kGuardWindowSuffix).c_str()));
   if (!mapping.get()) return std::nullopt;
-  auto* view = static_cast<volatile std::uint32_t*>(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 4));
-  if (!view) return std::nullopt;
+  const UniqueView owner(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 4));
+  if (!owner) return std::nullopt;
+  auto* view = static_cast<volatile std::uint32_t*>(owner.get());
   const std::uint32_t was = *view;
   if (window) *view = static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(*window));
-  UnmapViewOfFile(const_cast<std::uint32_t*>(view));
   return was;
 }
 

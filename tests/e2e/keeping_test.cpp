@@ -5,99 +5,10 @@
 // comes at the next start.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <regex>
-
 #include "e2e_util.h"
 
 namespace pinslate::e2e {
 namespace {
-
-using Bytes = std::optional<std::string>;
-
-std::vector<std::wstring> KeptCopies(const Sandbox& box) {
-  static const std::wregex pattern(L"Pinslate-.+-external(-[0-9]+)?\\.txt");
-  std::vector<std::wstring> kept;
-  for (const auto& n : box.Files()) {
-    if (std::regex_match(n, pattern)) kept.push_back(n);
-  }
-  return kept;
-}
-
-std::vector<std::wstring> OnlyTheNote(const Sandbox& box) {
-  std::vector<std::wstring> files{box.Name() + L".exe", L"Pinslate.txt"};
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::uint64_t LastWrite(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA d{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) return 0;
-  return (static_cast<std::uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
-}
-
-std::string Show(const std::optional<std::wstring>& box) { return Narrow(box.value_or(L"<no box>")); }
-
-// ---- the real pointer and keyboard ----
-
-// Launches a program and finds the icon it put into the notification area.
-Program LaunchWithIcon(const std::wstring& exe, HWND& icon) {
-  const auto before = TrayIconSet();
-  Program p = Program::Launch(exe);
-  EXPECT_TRUE(p.WaitStarted());
-  WaitUntil([&] { return TrayIconSet().size() > before.size(); }, 3s);
-  icon = nullptr;
-  for (HWND w : TrayIconWindows()) {
-    if (!before.count(w)) icon = w;
-  }
-  EXPECT_NE(icon, nullptr) << "no icon of this program in the notification area";
-  return p;
-}
-
-void ClickIcon(HWND icon, int button = 1) {
-  const RECT r = RectOf(icon);
-  const std::string at = std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
-  ASSERT_EQ(RunUnix("xdotool mousemove " + at + " click " + std::to_string(button)), 0) << "xdotool";
-  Sleep(600);  // the next click is no double click
-}
-
-void ShowByIcon(Program& p, HWND icon) {
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(icon));
-  ASSERT_TRUE(WaitUntil([&] { return Shown(p); }, 3s)) << "a click on the icon did not show the window";
-}
-
-void HideByEsc(Program& p) {
-  ASSERT_EQ(ActiveFocus(p, p.Control(ctl::NoteEdit)), p.Control(ctl::NoteEdit));
-  PressKey(VK_ESCAPE);
-}
-
-void TypeByHand(Program& p, std::wstring_view text, const std::string& expected) {
-  ASSERT_EQ(ActiveFocus(p, p.Control(ctl::NoteEdit)), p.Control(ctl::NoteEdit));
-  Type(text);
-  ASSERT_TRUE(WaitUntil([&] { return p.MemoText() == expected; }, 3s)) << "the editor holds " << p.MemoText();
-}
-
-void ExpectUpWithFocusInTheNote(const Program& p) {
-  EXPECT_TRUE(Shown(p));
-  // The activation comes back once the closed box's window is gone: waited for, not assumed.
-  WaitUntil([&] { return Foreground() == p.Main(); }, 3s);
-  EXPECT_EQ(Foreground(), p.Main()) << "the window is not the active one";
-  EXPECT_EQ(FocusOf(p.Main()), p.Control(ctl::NoteEdit));
-}
-
-// Context switches of all threads of the program's Unix process: each one is a wake-up.
-std::optional<long long> WakeUps(const Sandbox& box) {
-  const std::string out = "/tmp/pinslate-e2e-wakeups-" + Narrow(box.Name());
-  const auto status =
-      RunUnix("pid=$(pgrep -f " + Narrow(box.Name()) + "[.]exe | head -1) && cat /proc/$pid/task/*/status" +
-              " | awk '/ctxt_switches/ {s += $2} END {print s}' >" + out);
-  if (status != 0) return std::nullopt;
-  const std::wstring path = WindowsPathOf(out);
-  const auto text = ReadBytes(path);
-  DeleteFileW(path.c_str());
-  if (!text || text->empty()) return std::nullopt;
-  return std::atoll(text->c_str());
-}
 
 // ---------------------------------------------------------------- a failed background save
 
@@ -117,7 +28,7 @@ TEST(Autosave, FailedBackgroundSaveIsTriedAgainOnItsOwnThenRests_XInput) {
   EXPECT_TRUE(WaitUntil([&] { return box.Note() == Bytes("oldmore"); }, 16s)) << "not tried again on its own";
   p.ExpectNoErrorBox(0ms);
   ExpectUpWithFocusInTheNote(p);
-  EXPECT_EQ(box.Files(), OnlyTheNote(box));
+  EXPECT_EQ(box.Files(), box.OnlyTheNote());
 
   // Saved: no try is left running. Hidden, it neither writes nor wakes up.
   ASSERT_NO_FATAL_FAILURE(HideByEsc(p));
@@ -146,14 +57,14 @@ TEST(Notices, ThreeKeptCopiesOfBackgroundSavesComeInOneBox_XInput) {
     ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L"x", editor));
     box.WriteNote("theirs " + std::to_string(round));
     ASSERT_TRUE(WaitUntil([&] { return box.Note() == Bytes(editor); }, 6s)) << "round " << round << ": not saved";
-    ASSERT_EQ(KeptCopies(box).size(), static_cast<size_t>(round));
+    ASSERT_EQ(box.KeptCopies().size(), static_cast<size_t>(round));
     p.ExpectNoErrorBox(0ms);
   }
 
   ASSERT_NO_FATAL_FAILURE(HideByEsc(p));
   const auto notice = p.WaitErrorBox();
-  for (const auto& kept : KeptCopies(box)) {
-    EXPECT_TRUE(Names(notice, box.Path(kept))) << Narrow(kept) << " not in: " << Show(notice);
+  for (const auto& kept : box.KeptCopies()) {
+    EXPECT_TRUE(Names(notice, box.Path(kept)));
   }
   EXPECT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s)) << "the window did not hide";
   p.ExpectNoErrorBox(1s);  // one box, not one for each copy
@@ -240,7 +151,7 @@ TEST_P(NothingUnsaved, LeavingWritesNothingOverANewerFile_XInput) {
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes(theirs));
-  EXPECT_EQ(box.Files(), OnlyTheNote(box)) << "a copy was kept";
+  EXPECT_EQ(box.Files(), box.OnlyTheNote()) << "a copy was kept";
   ReportLost(box.Dir(), {theirs});
 }
 
@@ -265,7 +176,7 @@ TEST(ReadOnlyFolder, FirstShowSaysSoAndExitRescuesTheTypedText_XInput) {
   ASSERT_NO_FATAL_FAILURE(ShowByIcon(p, icon));
   const auto notice = p.WaitErrorBox();
   const std::wstring folder = disk.Dir().substr(0, disk.Dir().size() - 1);
-  EXPECT_TRUE(Names(notice, folder)) << "the folder is not named: " << Show(notice);
+  EXPECT_TRUE(Names(notice, folder));
   ExpectUpWithFocusInTheNote(p);
   EXPECT_EQ(p.MemoText(), old);
 
@@ -273,7 +184,7 @@ TEST(ReadOnlyFolder, FirstShowSaysSoAndExitRescuesTheTypedText_XInput) {
   ChooseExit(p);
   const auto rescue = p.WaitErrorBox();
   EXPECT_EQ(p.WaitExit(), 0u) << "Exit did not end with the text rescued";
-  ExpectRescued(rescue, L"Datei " + disk.NotePath() + L" kann nicht erstellt werden", old + " and typed");
+  ExpectRescued(rescue, CreateError(disk.NotePath()), old + " and typed");
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes(old));
   ASSERT_TRUE(disk.Remount(false)) << "remount writable";
 }
@@ -290,20 +201,18 @@ TEST(LogOff, NoticeOfAKeptCopyIsShownAtTheNextStart_XInput) {
     ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L"typed", "mine\r\ntyped"));
     box.WriteNote("theirs");
     ASSERT_TRUE(WaitUntil([&] { return box.Note() == Bytes("mine\r\ntyped"); }, 6s)) << "not saved after the pause";
-    ASSERT_EQ(KeptCopies(box).size(), 1u);
+    ASSERT_EQ(box.KeptCopies().size(), 1u);
 
-    const LogOffAnswers answers = p.LogOff();
-    EXPECT_TRUE(answers.ended) << "the log-off was refused";
-    for (const Delivery& d : answers.queries) EXPECT_EQ(d.outcome, Outcome::Handled) << "a box held the log-off up";
+    ExpectQuietLogOff(p);
     EXPECT_EQ(p.WaitExit(), 0u);
   }
-  const auto kept = KeptCopies(box);
+  const auto kept = box.KeptCopies();
   ASSERT_EQ(kept.size(), 1u);
 
   {
     Program p = Program::Start(box);
     const auto notice = p.WaitErrorBox();
-    EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << "notice: " << Show(notice);
+    EXPECT_TRUE(Names(notice, box.Path(kept[0])));
     p.ExpectNoErrorBox();
     ChooseExit(p);
     EXPECT_EQ(p.WaitExit(), 0u);

@@ -11,8 +11,6 @@
 namespace pinslate::e2e {
 namespace {
 
-using Bytes = std::optional<std::string>;
-
 TEST(Lifecycle, StartsWithoutANoteFileQuietlyAndTheFirstExitCreatesAnEmptyOne) {
   Sandbox box;
   Program p = Program::Start(box);
@@ -109,7 +107,7 @@ TEST(Lifecycle, LogOffWhoseSaveFailsIsRefusedAndLosesNothing) {
   const LogOffAnswers answers = p.LogOff();
   EXPECT_FALSE(answers.ended);
   ASSERT_FALSE(answers.queries.empty());
-  p.ExpectErrorBox(L"Datei " + box.NotePath() + L" kann nicht erstellt werden.");
+  p.ExpectErrorBox(CreateError(box.NotePath()));
   const Delivery refusal = p.Settle(answers.queries.back());
   EXPECT_EQ(refusal.outcome, Outcome::Handled);
   EXPECT_EQ(refusal.answer, std::optional<LRESULT>(FALSE)) << "the session was allowed to end";
@@ -137,7 +135,7 @@ TEST(Lifecycle, LogOffOnAReadOnlyNoteRescuesTheTextAndEnds) {
 
   const Delivery query = p.Deliver(p.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
   EXPECT_EQ(query.outcome, Outcome::Blocked) << "no word to the user";
-  ExpectRescued(p.WaitErrorBox(), L"Datei " + box.NotePath() + L" kann nicht erstellt werden.", "old and new");
+  ExpectRescued(p.WaitErrorBox(), CreateError(box.NotePath()), "old and new");
   EXPECT_EQ(p.Settle(query).answer, std::optional<LRESULT>(TRUE)) << "the session was kept from ending";
   p.Deliver(p.App(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
   EXPECT_EQ(p.WaitExit(), 0u);

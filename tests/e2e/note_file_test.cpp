@@ -8,11 +8,6 @@
 namespace pinslate::e2e {
 namespace {
 
-using Bytes = std::optional<std::string>;
-
-std::wstring CreateError(const std::wstring& path) { return L"Datei " + path + L" kann nicht erstellt werden."; }
-std::wstring OpenError(const std::wstring& path) { return L"Datei " + path + L" kann nicht ge\u00F6ffnet werden."; }
-
 // ---------------------------------------------------------------- bytes in, bytes out
 
 struct RoundTrip {
@@ -39,7 +34,7 @@ TEST_P(LoadAndSave, NormalisesLineBreaksPutsTheCaretAtTheEndAndSavesTheEditorsBy
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes(c.editor));
-  EXPECT_EQ(box.Files(), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt"}));
+  EXPECT_EQ(box.Files(), box.OnlyTheNote());
   ReportLost(box.Dir(), {c.editor});
 }
 
@@ -209,7 +204,7 @@ TEST(NoteFile, HeldOpenAtStartGivesTheOpenErrorAndIsKeptBeforeTheNextSave) {
   TypeIntoNote(p, "typed");
   ChooseExit(p);
   const auto notice = p.WaitErrorBox();
-  EXPECT_TRUE(Names(notice, box.Path(L"Pinslate-unloaded.txt"))) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, box.Path(kUnloadedCopy)));
   p.ExpectErrorBox(CreateError(box.NotePath()));
   ASSERT_TRUE(p.Running());
 
@@ -218,7 +213,7 @@ TEST(NoteFile, HeldOpenAtStartGivesTheOpenErrorAndIsKeptBeforeTheNextSave) {
   ChooseExit(p);
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
-  EXPECT_EQ(box.Read(L"Pinslate-unloaded.txt"), Bytes(old));
+  EXPECT_EQ(box.Read(kUnloadedCopy), Bytes(old));
   EXPECT_EQ(box.Note(), Bytes("typed"));
   ReportLost(box.Dir(), {old, "typed"});
 }
@@ -238,17 +233,17 @@ TEST_P(NulInNote, LoadsUpToTheNulTellsTheUserAndKeepsTheWholeFileOnce) {
   Sandbox box;
   const std::string file("first\r\nse\0cond", 14);
   box.WriteNote(file);
-  if (c.earlierKept) box.Write(L"Pinslate-unloaded.txt", c.earlierKept);
+  if (c.earlierKept) box.Write(kUnloadedCopy, c.earlierKept);
   Program p = Program::Start(box);
   const auto warning = p.WaitErrorBox();
-  EXPECT_TRUE(Names(warning, box.NotePath())) << "start: " << Narrow(warning.value_or(L"none"));
+  EXPECT_TRUE(Names(warning, box.NotePath())) << "at the start";
   EXPECT_EQ(p.MemoText(), "first\r\nse");
 
   // The first hide keeps the file and says where; later saves just save.
   ShowWindowByClick(p);
   EXPECT_EQ(p.TrayClick().outcome, Outcome::Blocked);
   const auto notice = p.WaitErrorBox();
-  EXPECT_TRUE(Names(notice, box.Path(c.keptAs))) << "notice: " << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, box.Path(c.keptAs)));
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s));
   ShowWindowByClick(p);
   p.TrayClick();
@@ -259,14 +254,14 @@ TEST_P(NulInNote, LoadsUpToTheNulTellsTheUserAndKeepsTheWholeFileOnce) {
   EXPECT_EQ(box.Read(c.keptAs), Bytes(file));
   EXPECT_EQ(box.Note(), Bytes("first\r\nse"));
   if (c.earlierKept) {
-    EXPECT_EQ(box.Read(L"Pinslate-unloaded.txt"), Bytes(c.earlierKept));
+    EXPECT_EQ(box.Read(kUnloadedCopy), Bytes(c.earlierKept));
   }
   EXPECT_EQ(box.Files().size(), c.earlierKept ? 4u : 3u);
   ReportLost(box.Dir(), {file, c.earlierKept ? c.earlierKept : ""});
 }
 
 const CutShort kCutShort[] = {
-    {"FirstKeptFile", nullptr, L"Pinslate-unloaded.txt"},
+    {"FirstKeptFile", nullptr, kUnloadedCopy},
     {"EarlierKeptFileStays", "kept in an earlier run", L"Pinslate-unloaded-2.txt"},
 };
 INSTANTIATE_TEST_SUITE_P(NoteFile, NulInNote, ::testing::ValuesIn(kCutShort),
@@ -325,7 +320,7 @@ TEST_F(NoteFileOnFullDisk, WriteErrorLeavesTheOldNoteAndNoTemporaryFile) {
   TypeIntoNote(p, typed);
 
   EXPECT_EQ(p.Close().outcome, Outcome::Blocked);
-  p.ExpectErrorBox(L"Stream-Write-Fehler.");
+  p.ExpectErrorBox(WriteError());
   ASSERT_TRUE(p.Running());
   EXPECT_TRUE(IsWindowVisible(p.Main()));
   EXPECT_EQ(ReadBytes(disk_->NotePath()), Bytes(old));
@@ -353,16 +348,16 @@ TEST_F(NoteFileOnFullDisk, AFullDiskStopsTheSaveBeforeTheNoteIsKept) {
   ASSERT_NO_FATAL_FAILURE(disk_->Fill());
 
   ChooseExit(p);
-  p.ExpectErrorBox(L"Stream-Write-Fehler.");
+  p.ExpectErrorBox(WriteError());
   ASSERT_TRUE(p.Running());
-  const std::wstring kept = disk_->Dir() + L"Pinslate-unloaded.txt";
+  const std::wstring kept = disk_->Dir() + kUnloadedCopy;
   EXPECT_FALSE(FileExists(kept));
   EXPECT_EQ(ReadBytes(disk_->NotePath()), Bytes(file));
 
   ASSERT_NO_FATAL_FAILURE(disk_->Free());
   ChooseExit(p);
   const auto notice = p.WaitErrorBox();
-  EXPECT_TRUE(Names(notice, kept)) << Narrow(notice.value_or(L"none"));
+  EXPECT_TRUE(Names(notice, kept));
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(ReadBytes(disk_->NotePath()), Bytes("cut"));
   EXPECT_EQ(ReadBytes(kept), Bytes(file));

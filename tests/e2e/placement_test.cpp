@@ -21,17 +21,6 @@ constexpr RECT kDesigned{257, 239, 748, 578};
 // Somewhere else, and another size.
 constexpr RECT kMoved{40, 50, 540, 420};
 
-std::string Text(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
-
-// "(1024x768)" for the display the tests run on.
-std::wstring Suffix() {
-  return L"(" + std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" + std::to_wstring(GetSystemMetrics(SM_CYSCREEN)) +
-         L")";
-}
-
 int ScreenPixelsPerInch() {
   HDC dc = GetDC(nullptr);
   const int ppi = GetDeviceCaps(dc, LOGPIXELSY);
@@ -39,7 +28,7 @@ int ScreenPixelsPerInch() {
   return ppi;
 }
 
-std::wstring WideText(const RECT& r) { return Widen(Text(r)); }
+std::wstring WideText(const RECT& r) { return Widen(TextOfRect(r)); }
 
 // Every value of the subkey as text; a value that is not a string shows as "<not a string>".
 std::map<std::wstring, std::wstring> StoredValues(const Sandbox& box) {
@@ -58,9 +47,9 @@ std::map<std::wstring, std::wstring> ExpectedSave(const RECT& normal, const wcha
       {L"Flags", L"0"},
       {L"ShowCmd", showCmd},
       {L"PixelsPerInch", std::to_wstring(ScreenPixelsPerInch())},
-      {L"MinMaxPos" + Suffix(), minMax},
+      {L"MinMaxPos" + ScreenSuffix(), minMax},
       {L"MinMaxPos", minMax},
-      {L"NormPos" + Suffix(), WideText(normal)},
+      {L"NormPos" + ScreenSuffix(), WideText(normal)},
       {L"NormPos", WideText(normal)},
       {L"Visible", visible},
   };
@@ -70,12 +59,8 @@ std::map<std::wstring, std::wstring> ExpectedSave(const RECT& normal, const wcha
 void MoveWindowTo(const Program& p, const RECT& r) {
   ASSERT_TRUE(SetWindowPos(p.Main(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                            SWP_NOZORDER | SWP_NOACTIVATE));
-  ASSERT_TRUE(WaitUntil([&] { return Text(RectOf(p.Main())) == Text(r); }, 2s)) << "the window did not move";
-}
-
-void HideWindowByClick(Program& p) {
-  p.TrayClick();
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s)) << "the window did not hide";
+  ASSERT_TRUE(WaitUntil([&] { return TextOfRect(RectOf(p.Main())) == TextOfRect(r); }, 2s))
+      << "the window did not move";
 }
 
 // ---------------------------------------------------------------- runs that never show the window
@@ -114,7 +99,7 @@ TEST(Placement, FirstShowOfAFirstRunLeavesAnEmptyKeyAndTheDesignedPlace) {
   Sandbox box;
   Program p = Program::Start(box);
   ShowWindowByClick(p);
-  EXPECT_EQ(Text(RectOf(p.Main())), Text(kDesigned));
+  EXPECT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(kDesigned));
   EXPECT_TRUE(RegKeyExists(box.AppKey()));
   EXPECT_FALSE(RegKeyExists(box.FormKey())) << "the show wrote something";
   ChooseExit(p);
@@ -222,7 +207,7 @@ TEST(Placement, PlaceOfOneRunIsTheFirstShowOfTheNext) {
   }
   Program p = Program::Start(box);
   ShowWindowByClick(p);
-  EXPECT_EQ(Text(RectOf(p.Main())), Text(moved));
+  EXPECT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(moved));
   p.Close();
   EXPECT_EQ(p.WaitExit(), 0u);
 }
@@ -251,7 +236,7 @@ struct StoredPlace {
   const char* name;
   std::vector<Stored> values;  // "PixelsPerInch" equal to the screen's is always added
   RECT shownAt;
-  const wchar_t* error;  // the start of the box's text, up to the screen's suffix; or null
+  const wchar_t* badValue;  // the value the error box names, without the screen's suffix; or null
 };
 
 void PrintTo(const StoredPlace& c, std::ostream* os) { *os << c.name; }
@@ -263,21 +248,21 @@ TEST_P(StoredPlaceTest, FirstShowPutsTheWindowWhereTheStoreSays) {
   Sandbox box;
   RegWriteString(box.FormKey(), L"PixelsPerInch", std::to_wstring(ScreenPixelsPerInch()));
   for (const Stored& v : c.values) {
-    RegWrite(box.FormKey(), v.suffixed ? v.name + Suffix() : v.name, v.type, v.bytes);
+    RegWrite(box.FormKey(), v.suffixed ? v.name + ScreenSuffix() : v.name, v.type, v.bytes);
   }
   Program p = Program::Start(box);
   p.TrayClick();
-  if (c.error) {
+  if (c.badValue) {
     // The box adds no full stop after a closing quote.
-    p.ExpectErrorBox(std::wstring(c.error) + Suffix() + L"'");
+    p.ExpectErrorBox(Message(texts::kBadDataType, c.badValue + ScreenSuffix()));
   } else {
     p.ExpectNoErrorBox(0ms);
   }
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(p.Main()) != FALSE; }, 3s)) << "the window did not show";
-  EXPECT_EQ(Text(RectOf(p.Main())), Text(c.shownAt));
+  EXPECT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(c.shownAt));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
-  if (c.error) {
+  if (c.badValue) {
     // The failed restore leaves the run without a save.
     EXPECT_FALSE(RegReadString(box.FormKey(), L"FormVersion")) << "the run saved after a failed restore";
   } else {
@@ -304,7 +289,7 @@ const StoredPlace kStoredPlaces[] = {
     {"WrongTypeShowsTheErrorAndTheWindowStillShows",
      {Dword(L"NormPos", 5, true), Str(L"NormPos", WideText(kB))},
      kDesigned,
-     L"Ung\u00fcltiger Datentyp f\u00fcr 'NormPos"},
+     L"NormPos"},
 };
 INSTANTIATE_TEST_SUITE_P(Placement, StoredPlaceTest, ::testing::ValuesIn(kStoredPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -328,21 +313,21 @@ TEST_P(MovedTest, ShownAgainAfterAMoveAndAHide) {
   Sandbox box;
   if (c.placeStored) {
     RegWriteString(box.FormKey(), L"PixelsPerInch", std::to_wstring(ScreenPixelsPerInch()));
-    RegWriteString(box.FormKey(), L"NormPos" + Suffix(), WideText(kA));
+    RegWriteString(box.FormKey(), L"NormPos" + ScreenSuffix(), WideText(kA));
   }
   const RECT first = c.placeStored ? kA : kDesigned;
   Program p = Program::Start(box);
   ShowWindowByClick(p);
-  ASSERT_EQ(Text(RectOf(p.Main())), Text(first));
+  ASSERT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(first));
   ASSERT_NO_FATAL_FAILURE(MoveWindowTo(p, kB));
   ASSERT_NO_FATAL_FAILURE(HideWindowByClick(p));
   p.ExpectNoErrorBox(0ms);
   const auto stored = StoredValues(box);
   const std::wstring minMax = stored.count(L"MinMaxPos") ? stored.at(L"MinMaxPos") : L"<missing>";
   EXPECT_EQ(stored, ExpectedSave(kB, L"2", L"0", minMax)) << "what the hide stored";
-  if (c.writtenWhileHidden) RegWriteString(box.FormKey(), L"NormPos" + Suffix(), WideText(kA));
+  if (c.writtenWhileHidden) RegWriteString(box.FormKey(), L"NormPos" + ScreenSuffix(), WideText(kA));
   ShowWindowByClick(p);
-  EXPECT_EQ(Text(RectOf(p.Main())), Text(c.writtenWhileHidden ? kA : kB));
+  EXPECT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(c.writtenWhileHidden ? kA : kB));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(RegReadString(box.FormKey(), L"Visible"), std::optional<std::wstring>(L"1")) << "Exit stores again";

@@ -23,7 +23,7 @@ TEST(ReadOnlyFolder, SavesFailWithTheCreateErrorAndLoseNothing) {
   TypeIntoNote(p, " and more");
 
   p.TrayClick();  // the hide saves first
-  ExpectRescued(p.WaitErrorBox(), L"Datei " + disk.NotePath() + L" kann nicht erstellt werden.", old + " and more");
+  ExpectRescued(p.WaitErrorBox(), CreateError(disk.NotePath()), old + " and more");
   EXPECT_TRUE(IsWindowVisible(p.Main())) << "a failed save hides nothing";
   EXPECT_EQ(p.MemoText(), old + " and more");
   EXPECT_EQ(ReadBytes(disk.NotePath()), std::optional<std::string>(old));

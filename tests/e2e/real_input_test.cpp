@@ -73,7 +73,7 @@ void ExpectForegroundPassedOn(const Program& p) {
 void ShowByRealClick(Program& p, HWND icon) {
   ClickAt(CentreOf(icon));
   ASSERT_TRUE(WaitUntil([&] { return Shown(p); }, 3s)) << "a click on the icon did not show the window";
-  Sleep(600);  // the next click on the icon must not make a double click
+  WaitPastDoubleClick();
 }
 
 HWND WaitMenu(const Program& p) {
@@ -410,16 +410,6 @@ void PrintTo(const OffScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class OffScreenPlaceXInput : public ::testing::TestWithParam<OffScreenCase> {};
 
-std::string TextOfRect(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
-
-std::wstring ScreenSuffix() {
-  return L"(" + std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" + std::to_wstring(GetSystemMetrics(SM_CYSCREEN)) +
-         L")";
-}
-
 // The window comes up with its whole caption on the screen, keeping its size where it fits, and
 // the user can drag it by the caption; the store is only written by the next save.
 TEST_P(OffScreenPlaceXInput, ComesUpWithTheCaptionOnTheScreen) {
@@ -554,8 +544,8 @@ TEST(RealInput, FailedTrayExitThenTypingReachesTheNoteXInput) {
   HWND icon = TrayIconOf(p);
   ASSERT_NE(icon, nullptr);
   ASSERT_NO_FATAL_FAILURE(ShowWithCaret(p, icon));
-  HANDLE holder = CreateFileW(box.NotePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const UniqueFile holder(CreateFileW(box.NotePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
 
   ClickAt(CentreOf(icon), MouseButton::Right);
   HWND menu = WaitMenu(p);
@@ -572,7 +562,6 @@ TEST(RealInput, FailedTrayExitThenTypingReachesTheNoteXInput) {
   EXPECT_TRUE(Shown(p));
   EXPECT_TRUE(IsWindowEnabled(p.Main()));
   ExpectKeysGoToTheCaret(p);
-  CloseHandle(holder);
 }
 
 // ---------------------------------------------------------------- the box answers for the program
@@ -602,8 +591,8 @@ TEST_P(UnderTheBoxXInput, BringsTheBoxForward) {
   }
   // Held by another program that shares nothing: the save fails with a box, and no rescue file
   // applies (the folder and the file can be written), so the box is the save's own error.
-  HANDLE holder = CreateFileW(box.NotePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const UniqueFile holder(CreateFileW(box.NotePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
   if (c.shown) {
     ToForeground(p);
     PressKey(VK_ESCAPE);  // the hide saves first
@@ -636,7 +625,6 @@ TEST_P(UnderTheBoxXInput, BringsTheBoxForward) {
   EXPECT_TRUE(p.Running());
   EXPECT_EQ(Shown(p), c.shown);
   EXPECT_TRUE(IsWindowEnabled(p.Main()));
-  CloseHandle(holder);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealInput, UnderTheBoxXInput,
@@ -781,7 +769,7 @@ TEST(RealInput, MovedAndResizedWindowComesBackWhereItWasLeftXInput) {
         << Narrow(name) << " after the hide";
   }
   EXPECT_EQ(RegReadString(box.FormKey(), L"Visible"), std::optional<std::wstring>(L"0"));
-  Sleep(600);  // not a double click
+  WaitPastDoubleClick();
 
   ASSERT_NO_FATAL_FAILURE(ShowByRealClick(p, icon));
   EXPECT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(left));

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <random>
-#include <regex>
 #include <thread>
 
 #include "e2e_util.h"
@@ -17,29 +16,10 @@
 namespace pinslate::e2e {
 namespace {
 
-using Bytes = std::optional<std::string>;
-
 int Rounds(int suiteDefault) {
   wchar_t text[16] = L"";
   if (GetEnvironmentVariableW(L"PINSLATE_RACE_ROUNDS", text, 16) == 0) return suiteDefault;
   return std::max(1, _wtoi(text));
-}
-
-std::vector<std::wstring> KeptCopies(const std::wstring& dir) {
-  static const std::wregex pattern(L"Pinslate-.+-external(-[0-9]+)?\\.txt");
-  std::vector<std::wstring> kept;
-  for (const auto& n : ListFolder(dir)) {
-    if (std::regex_match(n, pattern)) kept.push_back(n);
-  }
-  return kept;
-}
-
-bool TemporaryExists(const std::wstring& dir) {
-  WIN32_FIND_DATAW d;
-  HANDLE f = FindFirstFileW((dir + L"*.pinslate-save-*.tmp").c_str(), &d);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  FindClose(f);
-  return true;
 }
 
 // In the note or in a kept copy, whole.
@@ -53,35 +33,18 @@ bool Survives(const std::wstring& dir, const std::string& text) {
 
 // Rewrites the note in place as an editor does, with `text`: true when the write went through.
 bool RewriteInPlace(const std::wstring& path, const std::string& text) {
-  HANDLE f =
-      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  const UniqueFile f(
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                  written == text.size() && SetEndOfFile(f);
-  CloseHandle(f);
-  return ok;
+  return WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size() && SetEndOfFile(f.get());
 }
 
 std::string Filler(size_t size, char c, unsigned seed) {
   std::string s = "round " + std::to_string(seed) + "\r\n";
   s.resize(size, c);
   return s;
-}
-
-// Types at the end of a note that may be large: Wine's edit control takes its time over it.
-void TypeAtEnd(const Program& p, const std::string& ansi) {
-  DWORD_PTR ignored = 0;
-  ASSERT_TRUE(SendMessageTimeoutA(p.Control(ctl::NoteEdit), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(ansi.c_str()),
-                                  SMTO_ABORTIFHUNG, 60000, &ignored));
-}
-
-void Kill(const Program& p) {
-  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.Pid());
-  ASSERT_NE(h, nullptr);
-  TerminateProcess(h, 1);
-  WaitForSingleObject(h, 5000);
-  CloseHandle(h);
 }
 
 // ---------------------------------------------------------------- a writer during the save
@@ -111,7 +74,7 @@ TEST_P(WriterDuringTheSave, FindsItsTextInTheNoteOrAKeptCopy) {
   int raced = 0, lost = 0;
   for (int round = 1; round <= rounds; ++round) {
     if (!Shown(p)) ShowWindowByClick(p);
-    ASSERT_NO_FATAL_FAILURE(TypeAtEnd(p, "x"));
+    ASSERT_NO_FATAL_FAILURE(TypeIntoNote(p, "x", 60s));
     const std::string theirs = Filler(r.size + 7, 'w', round);
     std::atomic<bool> wrote{false}, duringSave{false};
     std::thread writer([&] {
@@ -181,9 +144,7 @@ TEST_P(HeldAtTheSwap, AHideByEscWaitsForABriefHolder_XInput) {
   Program p = Program::Start(box);
   ShowWindowByClick(p);
   ASSERT_NO_FATAL_FAILURE(ToForeground(p));
-  ASSERT_EQ(ActiveFocus(p, p.Control(ctl::NoteEdit)), p.Control(ctl::NoteEdit));
-  Type(L" typed");
-  ASSERT_TRUE(WaitUntil([&] { return p.MemoText() == "before typed"; }, 2s)) << p.MemoText();
+  ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L" typed", "before typed"));
   auto held = std::make_unique<HeldOpen>(box.NotePath());
   std::thread release;
   if (h.releaseAfterMs >= 0) {
@@ -201,12 +162,12 @@ TEST_P(HeldAtTheSwap, AHideByEscWaitsForABriefHolder_XInput) {
     EXPECT_NE(Foreground(), p.Main());
   } else {
     const auto error = p.WaitErrorBox(3s);
-    EXPECT_EQ(error, std::optional<std::wstring>(L"Datei " + box.NotePath() + L" kann nicht erstellt werden."));
+    EXPECT_EQ(error, std::optional<std::wstring>(CreateError(box.NotePath())));
     EXPECT_TRUE(Shown(p)) << "the window hid although the save failed";
     held->Release();
     EXPECT_EQ(box.Note(), Bytes("before"));
   }
-  EXPECT_TRUE(KeptCopies(box.Dir()).empty());
+  EXPECT_TRUE(box.KeptCopies().empty());
   ChooseExit(p);
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
@@ -227,20 +188,20 @@ struct Times {
 
 Times TimesOf(const std::wstring& path) {
   Times t;
-  HANDLE f = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return t;
+  const UniqueFile f(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+  if (!f) return t;
   FILE_BASIC_INFO basic{};
-  if (GetFileInformationByHandleEx(f, FileBasicInfo, &basic, sizeof basic)) {
+  if (GetFileInformationByHandleEx(f.get(), FileBasicInfo, &basic, sizeof basic)) {
     t.lastWrite = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
     t.change = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(f, &info)) {
+  if (GetFileInformationByHandle(f.get(), &info)) {
     t.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     t.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   }
-  CloseHandle(f);
   return t;
 }
 
@@ -327,7 +288,7 @@ TEST(SaveRace, SameSizeRewriteWithinTheTickOfTheSaveIsKept) {
   const auto kept = KeptCopies(disk.Dir());
   ASSERT_EQ(kept.size(), 1u) << "the rewrite was written over";
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes("ABCDE"));
-  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << Narrow(notice.value_or(L"no notice"));
+  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0]));
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcde!"));
 }
@@ -350,7 +311,7 @@ TEST(SaveRace, AKillDuringASaveThatKeepsAnotherVersionLeavesTheNote) {
     ASSERT_TRUE(WaitUntil([&] { return p.MemoText().size() == size; }, 60s));
     ShowWindowByClick(p);
     Sleep(200);
-    ASSERT_NO_FATAL_FAILURE(TypeAtEnd(p, "x"));
+    ASSERT_NO_FATAL_FAILURE(TypeIntoNote(p, "x", 60s));
     // The caret is at the end after the load: the editor's text is the note and the "x".
     const std::string mine = Filler(size, 'o', round) + "x";
     const std::string theirs = Filler(size / 2, 't', round);
@@ -359,7 +320,7 @@ TEST(SaveRace, AKillDuringASaveThatKeepsAnotherVersionLeavesTheNote) {
     const ULONGLONG start = GetTickCount64();
     p.TrayClick();
     while (static_cast<double>(GetTickCount64() - start) < delay) SwitchToThread();
-    ASSERT_NO_FATAL_FAILURE(Kill(p));
+    ASSERT_NO_FATAL_FAILURE(p.Kill());
     const Bytes note = box.Note();
     if (!note) {
       ++missing;

@@ -32,10 +32,7 @@ int RunDpi() {
 
 std::wstring OutFile(int dpi) {
   const char* out = std::getenv("PINSLATE_SCALE_OUT");
-  std::wstring path = Widen(out ? out : "");
-  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  return path + L"\\layout-" + std::to_wstring(dpi) + L".txt";
+  return WindowsPathOf(out ? out : "") + L"\\layout-" + std::to_wstring(dpi) + L".txt";
 }
 
 #define SKIP_UNLESS_SCALED_RUN() \
@@ -177,11 +174,6 @@ std::string ManyLines() {
   return text;
 }
 
-void ShowWindow(Program& p) {
-  p.TrayClick();
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(p.Main()) != FALSE; }, 3s)) << "the window did not show";
-}
-
 TEST(ScaledDisplay, StartShowsTheWholeBarAndTheNotesLines) {
   SKIP_UNLESS_SCALED_RUN();
   const int dpi = RunDpi();
@@ -192,7 +184,7 @@ TEST(ScaledDisplay, StartShowsTheWholeBarAndTheNotesLines) {
   Sandbox box;
   box.WriteNote(ManyLines());
   Program p = Program::Start(box);
-  ShowWindow(p);
+  ShowWindowByClick(p);
   ExpectWholeBar(p, dpi);
   const int lines = WholeLinesShown(p);
   const Layout layout = BarLayout(p);
@@ -249,11 +241,6 @@ RECT ScaledRect(const RECT& r, int to, int from) {
   return {r.left, r.top, r.left + MulDiv(r.right - r.left, to, from), r.top + MulDiv(r.bottom - r.top, to, from)};
 }
 
-std::string Text(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
-
 TEST(ScaledDisplay, DpiChangeLaysOutAsAStartAtThatScaleAndBack) {
   SKIP_UNLESS_SCALED_RUN();
   const int dpi = RunDpi();
@@ -266,13 +253,13 @@ TEST(ScaledDisplay, DpiChangeLaysOutAsAStartAtThatScaleAndBack) {
   }
   Sandbox box;
   Program p = Program::Start(box);
-  ShowWindow(p);
+  ShowWindowByClick(p);
   const RECT start = RectOf(p.Main());
   const Layout startLayout = BarLayout(p);
 
   const RECT there = ScaledRect(start, other, dpi);
   SendDpiChanged(p, other, there);
-  EXPECT_EQ(Text(RectOf(p.Main())), Text(there)) << "the window does not take the suggested rectangle";
+  EXPECT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(there)) << "the window does not take the suggested rectangle";
   const Layout moved = BarLayout(p);
   if (atOther) {
     EXPECT_EQ(moved, *atOther) << "the layout differs from a start at " << other;
@@ -282,7 +269,7 @@ TEST(ScaledDisplay, DpiChangeLaysOutAsAStartAtThatScaleAndBack) {
   ExpectWholeBar(p, other);
 
   SendDpiChanged(p, dpi, start);
-  EXPECT_EQ(Text(RectOf(p.Main())), Text(start));
+  EXPECT_EQ(TextOfRect(RectOf(p.Main())), TextOfRect(start));
   EXPECT_EQ(BarLayout(p), startLayout) << "the round trip changed the layout";
   ExpectWholeBar(p, dpi);
   ChooseExit(p);
@@ -327,7 +314,7 @@ void DragRightEdge(Program& p, int by) {
   const int y = (r.top + r.bottom) / 2;
   DragMouse({r.right - 2, y}, {r.right - 2 + by, y});
   ASSERT_TRUE(WaitUntil([&] { return RectOf(p.Main()).right == r.right + by; }, 2s))
-      << "the drag did not resize the window: " << Text(RectOf(p.Main()));
+      << "the drag did not resize the window: " << TextOfRect(RectOf(p.Main()));
   Sleep(300);
 }
 
@@ -358,7 +345,7 @@ TEST(ScaledDisplay, DragOfTheFramePaintsTheBarAtOnceXInput) {
   if (RunDpi() != 96 && RunDpi() != 144) GTEST_SKIP() << "at 100 % and 150 %";
   Sandbox box;
   Program p = Program::Start(box);
-  ShowWindow(p);
+  ShowWindowByClick(p);
   SetForegroundWindow(p.Main());
   DragRightEdge(p, 100);
   ExpectBarPaintedWhole(p, "after widening");
@@ -395,7 +382,7 @@ TEST(ScaledDisplay, TrayShowsTheFaceImageOfItsSize) {
   ASSERT_TRUE(WaitUntil([] { return wine_tray::IconWindows().size() == 1; }, 5s)) << "not one icon in the tray";
   HWND icon = wine_tray::IconWindows().front();
   // A stamp in the note: the written-note face.
-  ShowWindow(p);
+  ShowWindowByClick(p);
   p.ClickButton(ctl::Stamp);
   Sleep(400);
   SetWindowPos(GetParent(icon), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -14,23 +14,10 @@
 namespace pinslate::e2e {
 namespace {
 
-using Bytes = std::optional<std::string>;
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 
-std::vector<std::wstring> Matching(const std::wstring& dir, const std::wregex& pattern) {
-  std::vector<std::wstring> found;
-  for (const auto& n : ListFolder(dir)) {
-    if (std::regex_match(n, pattern)) found.push_back(n);
-  }
-  return found;
-}
-
-std::vector<std::wstring> KeptCopies(const std::wstring& dir) {
-  return Matching(dir, std::wregex(L"Pinslate-.+-external(-[0-9]+)?\\.txt"));
-}
-
 std::vector<std::wstring> Temporaries(const std::wstring& dir) {
-  return Matching(dir, std::wregex(L".*\\.pinslate-save-.*", std::regex::icase));
+  return FilesMatching(dir, std::wregex(L".*\\.pinslate-save-.*", std::regex::icase));
 }
 
 std::vector<std::wstring> Sorted(std::vector<std::wstring> v) {
@@ -61,12 +48,11 @@ Times TimesOf(const std::wstring& path) {
 }
 
 void SetLastWrite(const std::wstring& path, std::uint64_t ticks) {
-  HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE) << GetLastError();
+  const UniqueFile f(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(f) << GetLastError();
   FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  EXPECT_TRUE(SetFileTime(f, nullptr, nullptr, &ft)) << GetLastError();
-  CloseHandle(f);
+  EXPECT_TRUE(SetFileTime(f.get(), nullptr, nullptr, &ft)) << GetLastError();
 }
 
 std::uint64_t SystemTicks() {
@@ -75,39 +61,17 @@ std::uint64_t SystemTicks() {
   return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
-// The Unix name of a file of this prefix (Wine only; the tests run there).
-std::string UnixPathOf(const std::wstring& path) {
-  using Fn = char*(CDECL*)(const wchar_t*);
-  static auto fn = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!fn) return {};
-  char* unix = fn(path.c_str());
-  if (!unix) return {};
-  std::string s = unix;
-  HeapFree(GetProcessHeap(), 0, unix);
-  if (!s.empty() && s.back() == '/') s.pop_back();
-  return s;
-}
-
 // A file of `size` bytes that takes no room: a hole, as `truncate -s` makes.
 void WriteSparse(const std::wstring& path, std::uint64_t size) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE) << GetLastError();
+  const UniqueFile f(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(f) << GetLastError();
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(size);
-  EXPECT_TRUE(SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && SetEndOfFile(f)) << GetLastError();
-  CloseHandle(f);
+  EXPECT_TRUE(SetFilePointerEx(f.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(f.get())) << GetLastError();
 }
 
 std::uint64_t SizeOf(const std::wstring& path) { return TimesOf(path).size; }
-
-void Kill(const Program& p) {
-  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.Pid());
-  ASSERT_NE(h, nullptr);
-  TerminateProcess(h, 1);
-  WaitForSingleObject(h, 5000);
-  CloseHandle(h);
-}
 
 // A folder on a loop-mounted ext4 image with 128-byte inodes: its times are whole seconds, as
 // on many network shares. Needs root; without it the test is skipped.
@@ -179,10 +143,10 @@ TEST_P(ChangeWithTheOldTime, IsKeptBeforeTheSave_XInput) {
   p.TrayClick();
   const auto notice = p.WaitErrorBox();
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
-  const auto kept = KeptCopies(box.Dir());
+  const auto kept = box.KeptCopies();
   ASSERT_EQ(kept.size(), 1u) << "the other program's version was written over";
   EXPECT_EQ(box.Read(kept[0]), Bytes(theirs));
-  EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << Narrow(notice.value_or(L"no notice"));
+  EXPECT_TRUE(Names(notice, box.Path(kept[0])));
   EXPECT_EQ(box.Note(), Bytes("loaded at start!"));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
@@ -229,7 +193,7 @@ TEST(NoteFile, SameSizeRewriteInTheSecondOfTheSaveOnAWholeSecondFileSystem) {
   const auto kept = KeptCopies(disk.Dir());
   ASSERT_EQ(kept.size(), 1u) << "the rewrite was written over";
   EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes("ABCDE"));
-  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0])) << Narrow(notice.value_or(L"no notice"));
+  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0]));
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcdef"));
 }
@@ -255,10 +219,10 @@ TEST_P(HugeFileMovedOver, WhileShownIsMovedAsideAndTheSaveGoesOn) {
   p.TrayClick();
   const auto notice = p.WaitErrorBox(10s);
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s)) << "the hide was refused";
-  const auto kept = KeptCopies(box.Dir());
+  const auto kept = box.KeptCopies();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(SizeOf(box.Path(kept[0])), GetParam());
-  EXPECT_TRUE(Names(notice, box.Path(kept[0]))) << Narrow(notice.value_or(L"no notice"));
+  EXPECT_TRUE(Names(notice, box.Path(kept[0])));
   EXPECT_EQ(box.Note(), Bytes("ten bytes!!"));
   ChooseExit(p);
   p.ExpectNoErrorBox(0ms);
@@ -280,7 +244,7 @@ TEST_P(HugeFileAtStart, GetsTheCapacityMessageAndIsKeptAside) {
   const auto box1 = p.WaitErrorBox(60s);
   ASSERT_TRUE(box1.has_value()) << "no word at start";
   // Where the process's memory holds it whole, the file is all NUL bytes and gets the NUL notice.
-  const bool capacity = *box1 == L"Text \u00FCberschreitet Memo-Kapazit\u00E4t.";
+  const bool capacity = *box1 == CapacityError();
   EXPECT_TRUE(capacity || Names(box1, box.NotePath())) << Narrow(*box1);
   if (GetParam() > 0x7FFFFFFF) {
     EXPECT_TRUE(capacity) << Narrow(*box1);
@@ -292,8 +256,8 @@ TEST_P(HugeFileAtStart, GetsTheCapacityMessageAndIsKeptAside) {
   p.TrayClick();
   const auto notice = p.WaitErrorBox(10s);
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
-  EXPECT_TRUE(Names(notice, box.Path(L"Pinslate-unloaded.txt"))) << Narrow(notice.value_or(L"no notice"));
-  EXPECT_EQ(SizeOf(box.Path(L"Pinslate-unloaded.txt")), GetParam());
+  EXPECT_TRUE(Names(notice, box.Path(kUnloadedCopy)));
+  EXPECT_EQ(SizeOf(box.Path(kUnloadedCopy)), GetParam());
   EXPECT_EQ(box.Note(), Bytes("new"));
   ChooseExit(p);
   EXPECT_EQ(p.WaitExit(), 0u);
@@ -390,17 +354,8 @@ TEST(NoteFile, AKilledBackupLeavesATemporaryFileTheNextStartRemoves) {
     ASSERT_TRUE(p.WaitStarted(60s));
     ASSERT_TRUE(WaitUntil([&] { return p.MemoText().size() == note.size(); }, 60s));
     PostMessageW(p.Control(ctl::Backup), BM_CLICK, 0, 0);
-    const std::wstring pattern = box.Dir() + L"*.pinslate-save-*.tmp";
-    WaitUntil(
-        [&] {
-          WIN32_FIND_DATAW d;
-          HANDLE f = FindFirstFileW(pattern.c_str(), &d);
-          if (f == INVALID_HANDLE_VALUE) return false;
-          FindClose(f);
-          return true;
-        },
-        10s, 0ms);
-    ASSERT_NO_FATAL_FAILURE(Kill(p));
+    WaitUntil([&] { return TemporaryExists(box.Dir()); }, 10s, 0ms);
+    ASSERT_NO_FATAL_FAILURE(p.Kill());
     caught = !Temporaries(box.Dir()).empty();
     for (const auto& n : ListFolder(box.Dir())) {
       // A backup that finished before the kill.
@@ -436,7 +391,7 @@ TEST_P(CloseDuringStart, IsCarriedOutOnceTheStartIsDone) {
     ASSERT_TRUE(SendMessageCallbackW(target, WM_CLOSE, 0, 0, IgnoreAnswer, 0));
     EXPECT_EQ(p.WaitExit(), 0u) << "the close request was dropped (round " << round << ")";
     EXPECT_EQ(box.Note(), Bytes("a\r\nb"));
-    EXPECT_EQ(box.Files(), Sorted({box.Name() + L".exe", L"Pinslate.txt"})) << "round " << round;
+    EXPECT_EQ(box.Files(), box.OnlyTheNote()) << "round " << round;
   }
 }
 
@@ -454,13 +409,13 @@ TEST(NoteFile, ACloseRequestWhileTheStartShowsABoxWaitsForIt) {
   EXPECT_TRUE(p.Running());
   EXPECT_EQ(box.Note(), Bytes(std::string("kept\0rest", 9))) << "saved while the start was still running";
   const auto nulNotice = p.WaitErrorBox();
-  EXPECT_TRUE(Names(nulNotice, box.NotePath())) << Narrow(nulNotice.value_or(L"none"));
+  EXPECT_TRUE(Names(nulNotice, box.NotePath()));
   const auto kept = p.WaitErrorBox();
-  EXPECT_TRUE(Names(kept, box.Path(L"Pinslate-unloaded.txt"))) << Narrow(kept.value_or(L"none"));
+  EXPECT_TRUE(Names(kept, box.Path(kUnloadedCopy)));
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Note(), Bytes("kept"));
-  EXPECT_EQ(box.Read(L"Pinslate-unloaded.txt"), Bytes(std::string("kept\0rest", 9)));
-  EXPECT_EQ(box.Files(), Sorted({box.Name() + L".exe", L"Pinslate-unloaded.txt", L"Pinslate.txt"}));
+  EXPECT_EQ(box.Read(kUnloadedCopy), Bytes(std::string("kept\0rest", 9)));
+  EXPECT_EQ(box.Files(), Sorted({box.Name() + L".exe", kUnloadedCopy, L"Pinslate.txt"}));
 }
 
 // ---------------------------------------------------------------- 14.5 what the note file is
@@ -504,9 +459,7 @@ TEST_P(WhatTheNoteFileIs, SurvivesASaveByKey_XInput) {
   EXPECT_EQ(p.MemoText(), "linked");
   ShowWindowByClick(p);
   ASSERT_NO_FATAL_FAILURE(ToForeground(p));
-  ASSERT_EQ(ActiveFocus(p, p.Control(ctl::NoteEdit)), p.Control(ctl::NoteEdit));
-  Type(L" more");
-  ASSERT_TRUE(WaitUntil([&] { return p.MemoText() == "linked more"; }, 2s)) << p.MemoText();
+  ASSERT_NO_FATAL_FAILURE(TypeByHand(p, L" more", "linked more"));
   PressKey(VK_ESCAPE);
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s)) << "Esc did not hide the window";
   EXPECT_NE(Foreground(), p.Main());
@@ -522,7 +475,7 @@ TEST_P(WhatTheNoteFileIs, SurvivesASaveByKey_XInput) {
     EXPECT_EQ(ListFolder(sync), std::vector<std::wstring>{L"notes.txt"});
     EXPECT_EQ(box.Files(), Sorted({box.Name() + L".exe", L"Pinslate.txt", L"sync"}));
   } else {
-    EXPECT_EQ(box.Files(), Sorted({box.Name() + L".exe", L"Pinslate.txt"}));
+    EXPECT_EQ(box.Files(), box.OnlyTheNote());
   }
 }
 

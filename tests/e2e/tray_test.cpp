@@ -140,7 +140,7 @@ TEST_P(FailingSave, KeepsTheWindowAndTheNote) {
   TypeIntoNote(p, "keep me");
 
   c.trigger(p);
-  ExpectRescued(p.WaitErrorBox(), L"Datei " + box.NotePath() + L" kann nicht erstellt werden.", "keep me");
+  ExpectRescued(p.WaitErrorBox(), CreateError(box.NotePath()), "keep me");
   EXPECT_TRUE(Shown(p)) << "hidden although the note was not saved";
   EXPECT_FALSE(IsIconic(p.App())) << "the application was minimised";
   EXPECT_FALSE(Visible(p.App()));
@@ -227,21 +227,19 @@ TEST(Tray, XClicksOnTheIconShowAndHide_XInput) {
   Program p = Program::Start(box);
   HWND icon = TrayIconOf(p);
   ASSERT_NE(icon, nullptr);
-  const RECT r = RectOf(icon);
-  const std::string at = std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
 
-  ASSERT_EQ(RunUnix("xdotool mousemove " + at + " click 1"), 0) << "xdotool";
+  ASSERT_NO_FATAL_FAILURE(XClick(icon));
   ASSERT_TRUE(WaitUntil([&] { return Shown(p); }, 3s)) << "a click on the icon did not show the window";
   EXPECT_FALSE(Visible(p.App()));
-  Sleep(600);  // not a double click
-  ASSERT_EQ(RunUnix("xdotool mousemove " + at + " click 1"), 0);
+  WaitPastDoubleClick();
+  ASSERT_NO_FATAL_FAILURE(XClick(icon));
   EXPECT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s)) << "the second click did not hide the window";
   EXPECT_EQ(box.Note(), std::optional<std::string>(kSavedUntouched));
-  Sleep(600);
+  WaitPastDoubleClick();
 
   // A double click from hidden shows and hides again at once, saving once more.
   ASSERT_TRUE(DeleteFileW(box.NotePath().c_str()));
-  ASSERT_EQ(RunUnix("xdotool mousemove " + at + " click --repeat 2 --delay 80 1"), 0);
+  ASSERT_NO_FATAL_FAILURE(XClick(icon, "--repeat 2 --delay 80 1"));
   EXPECT_TRUE(WaitUntil([&] { return box.Note().has_value(); }, 3s)) << "no save";
   Sleep(300);
   EXPECT_FALSE(Shown(p));

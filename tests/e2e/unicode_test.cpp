@@ -16,7 +16,6 @@ namespace pinslate::e2e {
 namespace {
 
 using namespace std::string_literals;
-using Bytes = std::optional<std::string>;
 
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
 // "Ж → ≥ ✓ 😀": Cyrillic, arrows, mathematics, a dingbat and a character beyond the BMP.
@@ -74,7 +73,7 @@ void ExpectLoadedAndSavedUnchanged(const WholeFile& c) {
   EXPECT_EQ(p.TrayClick().outcome, Outcome::Handled) << "the hide did not save quietly";
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
   EXPECT_TRUE(box.Note() == Bytes(c.file)) << "the saved file differs from the loaded one";
-  EXPECT_EQ(box.Files(), (std::vector<std::wstring>{box.Name() + L".exe", L"Pinslate.txt"}));
+  EXPECT_EQ(box.Files(), box.OnlyTheNote());
   ChooseExit(p);
   p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
@@ -119,15 +118,15 @@ void ExpectKeptAsideAndTold(const BrokenFile& c) {
   box.WriteNote(c.file);
   Program p = Program::Start(box);
   const auto told = p.WaitErrorBox();
-  EXPECT_TRUE(Names(told, box.NotePath())) << "start: " << Narrow(told.value_or(L"no box"));
+  EXPECT_TRUE(Names(told, box.NotePath())) << "at the start";
   EXPECT_TRUE(WideTextOf(p.Control(ctl::NoteEdit)) == c.editor)
       << "the editor shows \"" << Narrow(WideTextOf(p.Control(ctl::NoteEdit))) << "\"";
   ShowWindowByClick(p);
   p.TrayClick();
   const auto kept = p.WaitErrorBox();
-  EXPECT_TRUE(Names(kept, box.Path(L"Pinslate-unloaded.txt"))) << "hide: " << Narrow(kept.value_or(L"no box"));
+  EXPECT_TRUE(Names(kept, box.Path(kUnloadedCopy))) << "at the hide";
   ASSERT_TRUE(WaitUntil([&] { return !Shown(p); }, 3s));
-  EXPECT_TRUE(box.Read(L"Pinslate-unloaded.txt") == Bytes(c.file)) << "the kept file is not the original";
+  EXPECT_TRUE(box.Read(kUnloadedCopy) == Bytes(c.file)) << "the kept file is not the original";
   EXPECT_TRUE(box.Note() == Bytes(c.saved)) << "the note file does not hold the editor's text";
   ChooseExit(p);
   p.ExpectNoErrorBox(0ms);

@@ -212,8 +212,10 @@ TEST_P(HugeFileMovedOver, WhileShownIsMovedAsideAndTheSaveGoesOn) {
   box.WriteNote("ten bytes!");
   Program p = Program::Start(box);
   ShowWindowByClick(p);
-  TypeIntoNote(p, "!");  // unsaved: with nothing unsaved the hide would leave the huge file alone
+  // Made before the typing: a slow write of it would let the background save take the typed text
+  // first, and with nothing unsaved the hide leaves the huge file alone.
   ASSERT_NO_FATAL_FAILURE(WriteSparse(box.Path(L"huge.bin"), GetParam()));
+  TypeIntoNote(p, "!");
   ASSERT_TRUE(MoveFileExW(box.Path(L"huge.bin").c_str(), box.NotePath().c_str(), MOVEFILE_REPLACE_EXISTING));
 
   p.TrayClick();

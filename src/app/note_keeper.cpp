@@ -10,9 +10,10 @@
 #include "core/texts.h"
 #include "store/rescue_copy.h"
 #include "win/contract.h"
+#include "win/error.h"
 #include "win/regional_settings.h"
 #include "win/registry.h"
-#include "win/win.h"
+#include "win/text.h"
 
 namespace pinslate {
 

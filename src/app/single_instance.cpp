@@ -9,6 +9,8 @@
 #include "core/texts.h"
 #include "store/note_file.h"
 #include "win/contract.h"
+#include "win/error.h"
+#include "win/text.h"
 
 namespace pinslate {
 

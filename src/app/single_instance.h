@@ -3,7 +3,7 @@
 // instead of becoming a second writer.
 #include <string>
 
-#include "win/win.h"
+#include "win/handles.h"
 
 namespace pinslate {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "win/win.h"
+#include <windows.h>
 
 namespace pinslate {
 

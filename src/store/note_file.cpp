@@ -4,7 +4,10 @@
 #include "core/texts.h"
 #include "core/backup_name.h"
 #include "core/fingerprint.h"
-#include "win/win.h"
+#include "store/ansi_code_page.h"
+#include "win/error.h"
+#include "win/handles.h"
+#include "win/text.h"
 
 #include <new>
 #include <stdexcept>

@@ -5,7 +5,9 @@
 #include "core/texts.h"
 #include "store/note_file.h"
 #include "win/contract.h"
-#include "win/win.h"
+#include "win/error.h"
+#include "win/handles.h"
+#include "win/text.h"
 
 namespace pinslate {
 

@@ -9,6 +9,7 @@
 
 #include "core/error_text.h"
 #include "ui/form.h"
+#include "win/error.h"
 
 namespace pinslate {
 

@@ -1,5 +1,8 @@
 #include "ui/controls.h"
 #include "win/contract.h"
+#include "win/error.h"
+#include "win/handles.h"
+#include "win/text.h"
 
 namespace pinslate {
 

@@ -3,6 +3,9 @@
 // order is stacking order, sizes follow the pixels per inch the form is shown at, and the
 // layout follows every resize.
 #include <vector>
+#include <memory>
+
+#include "win/handles.h"
 
 #include "ui/controls.h"
 

@@ -2,6 +2,7 @@
 #include "win/contract.h"
 
 #include "ui/application.h"
+#include "win/error.h"
 
 namespace pinslate {
 

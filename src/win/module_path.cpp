@@ -1,6 +1,6 @@
 #include "win/module_path.h"
 
-#include "win/win.h"
+#include <windows.h>
 
 namespace pinslate {
 

@@ -13,6 +13,8 @@
 #include "core/texts.h"
 #include "disk_states.h"
 #include "win/contract.h"
+#include "win/error.h"
+#include "win/text.h"
 
 namespace pinslate {
 namespace {

@@ -8,6 +8,8 @@
 #include "disk_states.h"
 #include "store/note_file.h"
 #include "win/contract.h"
+#include "win/error.h"
+#include "win/text.h"
 
 namespace pinslate {
 namespace {

@@ -16,6 +16,7 @@
 #include "placement/placement_memory.h"
 #include "ui/application.h"
 #include "ui/form.h"
+#include "win/error.h"
 
 // Found by argument-dependent lookup, so they live where RECT does.
 inline bool operator==(const RECT& a, const RECT& b) {

@@ -22,6 +22,7 @@
 #include "tray/tray_icon.h"
 #include "ui/actions.h"
 #include "ui/application.h"
+#include "win/error.h"
 
 namespace pinslate {
 namespace {

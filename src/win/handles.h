@@ -1,14 +1,8 @@
 #pragma once
-// Common Win32 include and small RAII owners for handles.
+// Owners of what the system hands out: handles, keys, GDI objects and device-context scopes.
 #include <windows.h>
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <utility>
-
-#include "core/note_encoding.h"
 
 namespace pinslate {
 
@@ -101,53 +95,5 @@ class PaintScope {
   PAINTSTRUCT ps_{};
   HDC dc_;
 };
-
-// The program's own texts are UTF-8 in the source; the wide API gets them as UTF-16.
-std::wstring Widen(std::string_view utf8);
-std::string ToUtf8(std::wstring_view text);
-
-// The note's text is UTF-16 as the editor holds it; wchar_t is the same 16-bit unit here.
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
-inline const wchar_t* AsWide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
-// The system's ANSI code page, in which a note file without a byte-order mark is stored.
-class AnsiCodePage {
- public:
-  static const AnsiCodePage& System();
-
-  // The file's bytes as text: line breaks normalised, cut at a NUL; invalid when some bytes
-  // do not come back the same through the code page.
-  DecodedNote Decode(std::string_view bytes) const;
-  // The text as bytes of the code page, or nothing when a character has no exact equivalent
-  // there (no best-fit substitution: "≥" must not silently become "=").
-  std::optional<std::string> Encode(std::u16string_view text) const;
-
- private:
-  AnsiCodePage();
-  UINT codePage_;
-  bool multiByte_ = false;
-  SingleByteCodePage table_;
-};
-
-// A failure with the text the error box shows, and the system's error code behind it when
-// there is one (0 otherwise): the box shows the text, a test or a caller may look at the code.
-class Error : public std::exception {
- public:
-  explicit Error(std::wstring message, DWORD code = 0) : message_(std::move(message)), code_(code) {}
-  const std::wstring& message() const { return message_; }
-  DWORD code() const { return code_; }
-  const char* what() const noexcept override { return "pinslate::Error"; }
-
- private:
-  std::wstring message_;
-  DWORD code_;
-};
-
-// Loads a DLL from the system folder only: the program's own folder is writable by the user,
-// so a DLL of the same name placed there must never be picked up.
-HMODULE LoadSystemLibrary(const wchar_t* name);
-
-// Replaces the first "%s" of a message pattern.
-std::wstring FormatMessageText(std::wstring_view pattern, std::wstring_view arg);
 
 }  // namespace pinslate

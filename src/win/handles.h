@@ -1,5 +1,7 @@
 #pragma once
-// Owners of what the system hands out: handles, keys, GDI objects and device-context scopes.
+// Owners of what the system hands out: handles, keys, GDI objects, memory the system allocated
+// for the caller, find handles, mapped views and device-context scopes; and a guard that runs a
+// clean-up at the end of a scope.
 #include <windows.h>
 
 #include <utility>
@@ -26,6 +28,11 @@ class UniqueHandle {
     h_ = h;
   }
   T release() { return std::exchange(h_, T{}); }
+  // For an out-parameter: frees what is held, and the call writes the new one in its place.
+  T* put() {
+    reset();
+    return &h_;
+  }
 
  private:
   T h_{};
@@ -36,20 +43,52 @@ struct NullInvalid {
   static bool Valid(T h) { return h != nullptr; }
   static void Close(T h) { CloseFn(h); }
 };
-// CreateFile reports failure as INVALID_HANDLE_VALUE, the other kernel calls as null: two types,
-// so that neither check can be applied to the other's handles.
-struct FileTraits {
+// CreateFile and FindFirstFile report failure as INVALID_HANDLE_VALUE, the other kernel calls as
+// null: types of their own, so that neither check can be applied to the other's handles.
+template <auto CloseFn>
+struct InvalidOrNull {
   static bool Valid(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-  static void Close(HANDLE h) { ::CloseHandle(h); }
+  static void Close(HANDLE h) { CloseFn(h); }
+};
+// Any pointer the system allocated with LocalAlloc for the caller.
+struct LocalTraits {
+  template <typename T>
+  static bool Valid(T p) {
+    return p != nullptr;
+  }
+  template <typename T>
+  static void Close(T p) {
+    ::LocalFree(reinterpret_cast<HLOCAL>(p));
+  }
 };
 inline void DeleteGdi(HGDIOBJ h) { ::DeleteObject(h); }
+inline void UnmapView(void* view) { ::UnmapViewOfFile(view); }
 
-using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
+using UniqueFile = UniqueHandle<HANDLE, InvalidOrNull<::CloseHandle>>;
+using UniqueFind = UniqueHandle<HANDLE, InvalidOrNull<::FindClose>>;
 using UniqueKernelHandle = UniqueHandle<HANDLE, NullInvalid<HANDLE, ::CloseHandle>>;
 using UniqueKey = UniqueHandle<HKEY, NullInvalid<HKEY, ::RegCloseKey>>;
 using UniqueIcon = UniqueHandle<HICON, NullInvalid<HICON, ::DestroyIcon>>;
 using UniqueMenu = UniqueHandle<HMENU, NullInvalid<HMENU, ::DestroyMenu>>;
 using UniqueFont = UniqueHandle<HFONT, NullInvalid<HGDIOBJ, DeleteGdi>>;
+// A view of a file mapping (MapViewOfFile).
+using UniqueView = UniqueHandle<void*, NullInvalid<void*, UnmapView>>;
+// Texts, security descriptors and the like that a call allocated for the caller to LocalFree.
+template <typename T>
+using UniqueLocal = UniqueHandle<T, LocalTraits>;
+
+// Runs `f` at the end of the scope.
+template <typename F>
+class ScopeExit {
+ public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  F f_;
+};
 
 // The screen's device context for the scope.
 class ScreenDC {

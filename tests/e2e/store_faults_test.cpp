@@ -10,6 +10,7 @@
 #include "e2e_util.h"
 #include "faults.h"
 #include "harness.h"
+#include "win/handles.h"
 
 namespace pinslate::e2e {
 namespace {
@@ -46,27 +47,25 @@ struct Times {
 
 Times TimesOf(const std::wstring& path) {
   Times t;
-  HANDLE f = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return t;
+  UniqueFile f(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return t;
   FILE_BASIC_INFO basic{};
-  if (GetFileInformationByHandleEx(f, FileBasicInfo, &basic, sizeof basic)) {
+  if (GetFileInformationByHandleEx(f.get(), FileBasicInfo, &basic, sizeof basic)) {
     t.lastWrite = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
     t.change = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
   }
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(f, &size)) t.size = static_cast<std::uint64_t>(size.QuadPart);
-  CloseHandle(f);
+  if (GetFileSizeEx(f.get(), &size)) t.size = static_cast<std::uint64_t>(size.QuadPart);
   return t;
 }
 
 void SetLastWrite(const std::wstring& path, std::uint64_t ticks) {
-  HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE) << GetLastError();
+  UniqueFile f(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(f) << GetLastError();
   FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  EXPECT_TRUE(SetFileTime(f, nullptr, nullptr, &ft)) << GetLastError();
-  CloseHandle(f);
+  EXPECT_TRUE(SetFileTime(f.get(), nullptr, nullptr, &ft)) << GetLastError();
 }
 
 std::uint64_t SystemTicks() {
@@ -91,22 +90,20 @@ std::string UnixPathOf(const std::wstring& path) {
 
 // A file of `size` bytes that takes no room: a hole, as `truncate -s` makes.
 void WriteSparse(const std::wstring& path, std::uint64_t size) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE) << GetLastError();
+  UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(f) << GetLastError();
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(size);
-  EXPECT_TRUE(SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && SetEndOfFile(f)) << GetLastError();
-  CloseHandle(f);
+  EXPECT_TRUE(SetFilePointerEx(f.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(f.get())) << GetLastError();
 }
 
 std::uint64_t SizeOf(const std::wstring& path) { return TimesOf(path).size; }
 
 void Kill(const Program& p) {
-  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.Pid());
-  ASSERT_NE(h, nullptr);
-  TerminateProcess(h, 1);
-  WaitForSingleObject(h, 5000);
-  CloseHandle(h);
+  UniqueKernelHandle h(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.Pid()));
+  ASSERT_TRUE(h);
+  TerminateProcess(h.get(), 1);
+  WaitForSingleObject(h.get(), 5000);
 }
 
 // A folder on a loop-mounted ext4 image with 128-byte inodes: its times are whole seconds, as
@@ -384,10 +381,7 @@ TEST(NoteFile, AKilledBackupLeavesATemporaryFileTheNextStartRemoves) {
     WaitUntil(
         [&] {
           WIN32_FIND_DATAW d;
-          HANDLE f = FindFirstFileW(pattern.c_str(), &d);
-          if (f == INVALID_HANDLE_VALUE) return false;
-          FindClose(f);
-          return true;
+          return static_cast<bool>(UniqueFind(FindFirstFileW(pattern.c_str(), &d)));
         },
         10s, 0ms);
     ASSERT_NO_FATAL_FAILURE(Kill(p));
@@ -468,18 +462,16 @@ TEST_P(WhatTheNoteFileIs, SurvivesASaveByKey_XInput) {
   const std::wstring sync = box.Path(L"sync\\");
   std::wstring written = box.NotePath();
   // DeleteFileW on a Unix symbolic link deletes its target under Wine: the link goes first.
-  struct LinkRemover {
-    std::string link;
-    ~LinkRemover() {
-      if (!link.empty()) RunUnix("rm -f " + link);
-    }
-  } remover;
+  std::string link;
+  const ScopeExit removeLink([&] {
+    if (!link.empty()) RunUnix("rm -f " + link);
+  });
   if (GetParam() == Kind::SymbolicLink) {
     ASSERT_TRUE(CreateDirectoryW(sync.c_str(), nullptr));
     written = sync + L"notes.txt";
     WriteBytes(written, "linked");
-    remover.link = UnixPathOf(box.NotePath());
-    ASSERT_EQ(RunUnix("ln -s " + UnixPathOf(written) + " " + remover.link), 0);
+    link = UnixPathOf(box.NotePath());
+    ASSERT_EQ(RunUnix("ln -s " + UnixPathOf(written) + " " + link), 0);
   } else {
     box.WriteNote("linked");
     ASSERT_TRUE(SetFileAttributesW(box.NotePath().c_str(), FILE_ATTRIBUTE_HIDDEN));

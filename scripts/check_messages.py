@@ -21,8 +21,9 @@ import pathlib
 import re
 import sys
 
-# Texts of the header that are not messages: the boxes' caption, the version label's parts.
-NOT_MESSAGES = {"kTitle", "kVersionUnknown", "kVersionLabel"}
+# Texts of the header that are not messages: the boxes' caption, the version label's parts, the
+# names screen readers give the text fields.
+NOT_MESSAGES = {"kTitle", "kVersionUnknown", "kVersionLabel", "kNoteName", "kInformationName"}
 
 # What FormatMessage gives for the codes the program has worded by the system, on an English
 # Windows (the error box shows them in the language of the system).

@@ -236,6 +236,22 @@ run_rows() {
 e2e=build/faults/program/bin/pinslate_e2e.exe
 run_rows cases wine
 
+# Races with the save, many rounds each (the suite runs a few): a writer while the temporary
+# file exists, a kill during a save that keeps another version.
+race_rounds=${PINSLATE_RACE_ROUNDS:-20}
+kill_rounds=${PINSLATE_KILL_ROUNDS:-30}
+race_cases=(
+  "SaveRace/WriterDuringTheSave.*;another program rewrites the note during the save, $race_rounds rounds per size and save;a writer that rewrites Pinslate.txt the moment the temporary file exists, notes of 100 KB, 1 MB, 10 MB, hides and background saves"
+  "SaveRace.SameSizeRewrite*:SaveRace/HeldAtTheSwap.*;a rewrite within the file system's tick, a holder at the swap;a same-size rewrite right after a save on ramfs; the note held open for 300 ms and for good"
+)
+kill_keep_cases=(
+  "SaveRace.AKillDuringASaveThatKeepsAnotherVersion*;kill during a save that keeps another version, $kill_rounds rounds;TerminateProcess at a random moment of a hide that keeps a 5 MB version of another program beside a 10 MB note"
+)
+with_rounds() { env PINSLATE_RACE_ROUNDS="$race_rounds" "$@"; }
+with_kills() { env PINSLATE_RACE_ROUNDS="$kill_rounds" "$@"; }
+run_rows race_cases with_rounds wine
+run_rows kill_keep_cases with_kills wine
+
 nobody_home="$ROOT/build/faults-nobody"
 rm -rf "$nobody_home"
 mkdir -p "$nobody_home/prefix"

@@ -301,22 +301,36 @@ void NoteKeeper::Save() {
   const SetFor saving(saving_, true);
   NoteEncoding encoding = encoding_;
   const std::string text = host_.EncodedText(encoding);
-  if (keepOnSave_ && NoteFileExists(name)) {
-    const std::wstring kept = KeepAside(name, basePath_, extension_);
-    pending_.push_back({FormatMessageText(Widen(texts::kKeptAside), kept), kept});
-  } else if (auto other = ChangedElsewhere(name, disk_, text)) {
-    // Another program wrote the note file since this run last read or wrote it: its version is
-    // kept under a time-stamped name before the editor's text replaces it.
-    std::wstring stem = basePath_ + StampedSuffix() + contract::kExternalSuffix;
-    std::wstring kept = other->unread ? MoveAside(name, stem, extension_) : WriteNew(stem, extension_, other->bytes);
-    disk_ = other->disk;
-    pending_.push_back({FormatMessageText(Widen(texts::kKeptExternal), kept), kept});
-  }
-  keepOnSave_ = false;
+  KeepPlan plan{.known = disk_,
+                .keepUnloaded = keepOnSave_,
+                .unloadedStem = basePath_ + contract::kUnloadedSuffix,
+                // Another program wrote the note file since this run last read or wrote it: its
+                // version is kept under a time-stamped name before the editor's text replaces it.
+                .externalStem = [this] { return basePath_ + StampedSuffix() + contract::kExternalSuffix; },
+                .ext = extension_};
+  KeptCopies kept;
   // The notices wait for the save the user asks for, which tells them once the note is on disk
   // (so that a log-off waiting on the box loses nothing), and also when the write fails, which
   // must not hide where the other bytes went.
-  disk_ = WriteReplacing(name, text);
+  auto noteKept = [&] {
+    if (!kept.unloaded.empty())
+      pending_.push_back({FormatMessageText(Widen(texts::kKeptAside), kept.unloaded), kept.unloaded});
+    for (const std::wstring& copy : kept.external)
+      pending_.push_back({FormatMessageText(Widen(texts::kKeptExternal), copy), copy});
+  };
+  try {
+    disk_ = SaveKeeping(name, text, plan, kept);
+  } catch (...) {
+    if (!kept.unloaded.empty() || !kept.external.empty()) {
+      // Kept already: the next save need not keep it again.
+      disk_ = kept.known;
+      keepOnSave_ = false;
+    }
+    noteKept();
+    throw;
+  }
+  noteKept();
+  keepOnSave_ = false;
   unsaved_ = false;
   rescuedUnchanged_ = false;
   loadPending_ = false;

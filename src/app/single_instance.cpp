@@ -18,11 +18,6 @@ namespace {
 constexpr DWORD kWaitForWindowMs = 10000;
 constexpr DWORD kPollMs = 50;
 
-std::wstring Upper(std::wstring text) {
-  ::CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
-
 std::wstring SidText(PSID sid) {
   wchar_t* text = nullptr;
   if (!::ConvertSidToStringSidW(sid, &text)) return {};
@@ -88,27 +83,19 @@ std::wstring ProcessImage(DWORD pid) {
 }
 }  // namespace
 
-std::wstring FinalFolderPath(const std::wstring& folder) {
+std::optional<FolderIdentity> FolderIdentityOf(const std::wstring& folder) {
   UniqueFile handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle) return {};
-  // A folder without a drive letter still has its device name.
-  for (DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_NT}) {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD n = ::GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
-                                          FILE_NAME_NORMALIZED | volume);
-    if (n >= path.size()) {
-      path.resize(n + 1);
-      n = ::GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
-                                      FILE_NAME_NORMALIZED | volume);
-    }
-    if (n > 0 && n < path.size()) {
-      path.resize(n);
-      return path;
-    }
+  if (!handle) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetLastError(ERROR_DIRECTORY);
+    return std::nullopt;
   }
-  return {};
+  return FolderIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 std::wstring CurrentUserSid() {
@@ -123,15 +110,10 @@ std::wstring CurrentUserSid() {
   return SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
-std::wstring InstanceName(const std::wstring& finalFolder, const std::wstring& sid) {
-  // Object names cannot hold backslashes and are case-sensitive, folder names are neither.
-  std::uint64_t hash = 14695981039346656037ull;
-  for (wchar_t c : Upper(finalFolder)) {
-    hash ^= static_cast<std::uint16_t>(c);
-    hash *= 1099511628211ull;
-  }
-  wchar_t digits[17];
-  std::swprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(hash));
+std::wstring InstanceName(const FolderIdentity& folder, const std::wstring& sid) {
+  wchar_t digits[32];
+  std::swprintf(digits, 32, L"%08lx-%016llx", static_cast<unsigned long>(folder.volume),
+                static_cast<unsigned long long>(folder.index));
   return contract::kInstancePrefix + sid + L"-" + digits;
 }
 
@@ -146,11 +128,11 @@ bool SingleInstance::Claim(const std::wstring& folder) {
   auto refuse = [&](DWORD code) {
     return Error(FormatMessageText(Widen(texts::kGuardError), NoteFileIn(folder_)), code);
   };
-  const std::wstring finalFolder = FinalFolderPath(folder);
-  if (finalFolder.empty()) throw refuse(::GetLastError());
+  const auto identity = FolderIdentityOf(folder);
+  if (!identity) throw refuse(::GetLastError());
   sid_ = CurrentUserSid();
   if (sid_.empty()) throw refuse(::GetLastError());
-  name_ = InstanceName(finalFolder, sid_);
+  name_ = InstanceName(*identity, sid_);
   OwnUserOnly security(sid_);
   if (!security.get()) throw refuse(::GetLastError());
 
@@ -181,7 +163,7 @@ void SingleInstance::Publish(HWND window) {
 void SingleInstance::BringUpRunning(UINT message) {
   const std::wstring notePath = NoteFileIn(folder_);
   const std::wstring name = name_ + contract::kInstanceWindowSuffix;
-  const std::wstring ourFolder = Upper(FinalFolderPath(folder_));
+  const auto ourFolder = FolderIdentityOf(folder_);
   // The window must be a note window of a Pinslate whose executable lies in this very folder:
   // anyone may write a handle into the published place, and a bring-up sent to another
   // program's window would be a click we never meant.
@@ -192,7 +174,7 @@ void SingleInstance::BringUpRunning(UINT message) {
     pid = 0;
     ::GetWindowThreadProcessId(window, &pid);
     const std::wstring image = ProcessImage(pid);
-    return !image.empty() && !ourFolder.empty() && Upper(FinalFolderPath(FolderOf(image))) == ourFolder;
+    return !image.empty() && ourFolder && FolderIdentityOf(FolderOf(image)) == ourFolder;
   };
   for (DWORD waited = 0; waited < kWaitForWindowMs; waited += kPollMs) {
     UniqueKernelHandle mapping(::OpenFileMappingW(FILE_MAP_READ | READ_CONTROL, FALSE, name.c_str()));

@@ -1,6 +1,8 @@
 #pragma once
 // One writer per note file: a second start on the same note brings the first one's window up
 // instead of becoming a second writer.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "win/handles.h"
@@ -36,13 +38,19 @@ class SingleInstance {
   void* view_ = nullptr;
 };
 
-// The final path of a folder: symbolic links, junctions, mapped drives and short names resolved,
-// so that every way to reach the same folder gives the same text.
-std::wstring FinalFolderPath(const std::wstring& folder);
+// What a folder is, however it is reached: the serial of its volume and its index there. Every
+// path to one folder (a symbolic link, a junction, a mapped drive, a share, a bind mount) gives
+// the same; two folders never do, not even two whose names differ only in case.
+struct FolderIdentity {
+  std::uint32_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+// From a handle to the folder; nothing when it cannot be opened (the system's error is left).
+std::optional<FolderIdentity> FolderIdentityOf(const std::wstring& folder);
 // The string form of the current user's SID.
 std::wstring CurrentUserSid();
-// The name shared by every instance of this user on the note file of that folder; `finalFolder`
-// is FinalFolderPath's result.
-std::wstring InstanceName(const std::wstring& finalFolder, const std::wstring& sid);
+// The name shared by every instance of this user on the note file of that folder.
+std::wstring InstanceName(const FolderIdentity& folder, const std::wstring& sid);
 
 }  // namespace pinslate

@@ -4,11 +4,14 @@
 #include "core/texts.h"
 #include "core/backup_name.h"
 #include "core/fingerprint.h"
+#include "core/save_names.h"
+#include "core/time_grain.h"
 #include "store/ansi_code_page.h"
 #include "win/error.h"
 #include "win/handles.h"
 #include "win/text.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -80,40 +83,49 @@ DiskVersion IdentityOf(const std::wstring& path, DWORD* attributes = nullptr) {
   return StampOf(path);
 }
 
-constexpr std::uint64_t kTicksPerSecond = 10'000'000;
-// Clocks of a file server and of this machine may differ a little.
-constexpr std::uint64_t kClockSlack = 2 * kTicksPerSecond;
+// How coarsely the file system's times tick, measured at the first save of the run (until then
+// the system clock's own step).
+std::uint64_t& MeasuredGrain() {
+  static std::uint64_t grain = StepOf(SystemNow, 1'000'000);
+  return grain;
+}
 
-// True when a write after this run's own read or write could have left every time as it was:
-// the file system keeps whole (or even) seconds only, and that tick had not passed yet.
+std::uint64_t WriteTimeOf(HANDLE file) {
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic))) return 0;
+  return static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+}
+
+// The file system's clock, read through the times a one-byte write gives the (still empty)
+// temporary file, until it moves on: its step is the tick. Once a run; the byte is taken back.
+void MeasureGrain(HANDLE file) {
+  static bool measured = false;
+  if (std::exchange(measured, true)) return;
+  constexpr std::uint64_t kLongestWait = kTicksPerSecond / 20;
+  auto stamp = [file] {
+    DWORD written = 0;
+    ::SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    ::WriteFile(file, "", 1, &written, nullptr);
+    return WriteTimeOf(file);
+  };
+  const std::uint64_t start = SystemNow();
+  const std::uint64_t first = stamp();
+  std::uint64_t tick = kLongestWait;
+  for (std::uint64_t now = first; SystemNow() - start < kLongestWait;) {
+    if ((now = stamp()) != first) {
+      tick = now > first ? now - first : first - now;
+      break;
+    }
+  }
+  ::SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  ::SetEndOfFile(file);
+  if (first) MeasuredGrain() = std::max(MeasuredGrain(), tick);
+}
+
+// True when a write after this run's own read or write could have left every time as it was.
 bool TimesTooCoarse(const DiskVersion& known) {
   const std::uint64_t stamp = known.changeTime ? known.changeTime : known.lastWrite;
-  if (stamp % kTicksPerSecond != 0) return false;
-  const std::uint64_t resolution = stamp % (2 * kTicksPerSecond) == 0 ? 2 * kTicksPerSecond : kTicksPerSecond;
-  const std::uint64_t distance = known.seenAt > stamp ? known.seenAt - stamp : stamp - known.seenAt;
-  return distance < resolution + kClockSlack;
-}
-
-bool IsDigits(std::wstring_view s) {
-  return !s.empty() && s.find_first_not_of(L"0123456789") == std::wstring_view::npos;
-}
-
-// "<process id>-<count>" between the marker and the extension.
-bool IsTemporaryNumber(std::wstring_view s) {
-  const size_t dash = s.find(L'-');
-  return dash != std::wstring_view::npos && IsDigits(s.substr(0, dash)) && IsDigits(s.substr(dash + 1));
-}
-
-// True when `name` is "<owner><marker><pid>-<count><extension>" with an owner `isOwner` accepts.
-template <typename OwnerTest>
-bool IsTemporaryName(std::wstring_view name, OwnerTest isOwner) {
-  const std::wstring_view marker = contract::kTemporaryMarker, ext = contract::kTemporaryExtension;
-  if (name.size() <= ext.size() || name.substr(name.size() - ext.size()) != ext) return false;
-  const size_t at = name.rfind(marker);
-  if (at == std::wstring_view::npos || at == 0) return false;
-  const size_t numberAt = at + marker.size();
-  if (numberAt > name.size() - ext.size()) return false;
-  return IsTemporaryNumber(name.substr(numberAt, name.size() - ext.size() - numberAt)) && isOwner(name.substr(0, at));
+  return SameStampPossible(stamp, known.seenAt, MeasuredGrain());
 }
 
 bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
@@ -133,7 +145,9 @@ void RemoveTemporaries(const std::wstring& folder, OwnerTest isOwner) {
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
-    if (!(found.dwFileAttributes & skip) && IsTemporaryName(found.cFileName, isOwner))
+    const std::wstring_view owner =
+        TemporaryOwner(found.cFileName, contract::kTemporaryMarker, contract::kTemporaryExtension);
+    if (!(found.dwFileAttributes & skip) && !owner.empty() && isOwner(owner))
       ::DeleteFileW((folder + found.cFileName).c_str());
   } while (::FindNextFileW(find, &found));
   ::FindClose(find);
@@ -144,15 +158,12 @@ struct RawFile {
   DiskVersion disk;
 };
 
-// The whole file in one read; others may read it meanwhile, not write. Size and time come from
-// the open handle, so they belong to exactly these bytes.
-RawFile ReadWhole(const std::wstring& path) {
+// The whole file in one read, from an open handle; size and time come from the handle, so they
+// belong to exactly these bytes.
+RawFile ReadThrough(HANDLE file, const std::wstring& path) {
   auto openError = [&] { return Error(FormatMessageText(Widen(texts::kOpenError), path), ::GetLastError()); };
-  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) throw openError();
   RawFile raw;
-  if (!Describe(file.get(), raw.disk)) throw openError();
+  if (!Describe(file, raw.disk)) throw openError();
   if (raw.disk.size > 0x7FFFFFFF) throw Error(Widen(texts::kCapacityError));
   try {
     raw.bytes.assign(static_cast<size_t>(raw.disk.size), '\0');
@@ -162,13 +173,21 @@ RawFile ReadWhole(const std::wstring& path) {
     throw Error(Widen(texts::kCapacityError));
   }
   DWORD got = 0;
-  if (!raw.bytes.empty() &&
-      (!::ReadFile(file.get(), raw.bytes.data(), static_cast<DWORD>(raw.bytes.size()), &got, nullptr) ||
-       got != raw.bytes.size()))
+  if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) throw openError();
+  if (!raw.bytes.empty() && (!::ReadFile(file, raw.bytes.data(), static_cast<DWORD>(raw.bytes.size()), &got, nullptr) ||
+                             got != raw.bytes.size()))
     throw openError();
   raw.disk.fingerprint = Fingerprint(raw.bytes);
   raw.disk.seenAt = SystemNow();
   return raw;
+}
+
+// Others may read the file meanwhile, not write.
+RawFile ReadWhole(const std::wstring& path) {
+  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) throw Error(FormatMessageText(Widen(texts::kOpenError), path), ::GetLastError());
+  return ReadThrough(file.get(), path);
 }
 
 constexpr int kMaxTemporaryTries = 100;
@@ -194,9 +213,11 @@ UniqueFile CreateTemporary(const std::wstring& target, DWORD attributes, std::ws
 }
 
 // Writes a temporary file beside the target; the caller moves it into place.
-std::wstring WriteTemporary(const std::wstring& target, std::string_view bytes, DWORD attributes = 0) {
+std::wstring WriteTemporary(const std::wstring& target, std::string_view bytes, DWORD attributes = 0,
+                            bool measureGrain = false) {
   std::wstring tmp;
   UniqueFile file = CreateTemporary(target, attributes, tmp);
+  if (measureGrain) MeasureGrain(file.get());
   if (!bytes.empty()) {
     DWORD written = 0;
     BOOL ok = ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -293,18 +314,133 @@ std::string EncodeNote(std::u16string_view text, NoteEncoding& encoding) {
   return {};
 }
 
-std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const DiskVersion& known,
-                                             std::string_view next) {
-  const DiskVersion now = IdentityOf(path);
-  if (!now.exists) return std::nullopt;
-  if (known.exists && SameTimesAndIdentity(now, known) && !TimesTooCoarse(known)) return std::nullopt;
+namespace {
+
+// What the file at `path` is now compared with `known`, and the other version, if any, whose
+// loss the replacement by `next` would be. Through `held` when the caller holds the file.
+struct Examined {
+  std::optional<OtherVersion> other;
+  DiskVersion seen;
+};
+
+Examined Examine(const std::wstring& path, const DiskVersion& known, std::string_view next, HANDLE held) {
+  Examined e;
+  if (!held || !Describe(held, e.seen)) e.seen = IdentityOf(path);
+  if (!e.seen.exists) return e;
+  if (known.exists && SameTimesAndIdentity(e.seen, known) && !TimesTooCoarse(known)) return e;
   // Neither what this run knew nor what it is about to write: another program's, whatever its
   // bytes. It may be far too big to read.
-  if (!(known.exists && now.size == known.size) && now.size != next.size()) return OtherVersion{{}, {}, true};
-  RawFile raw = ReadWhole(path);
+  if (!(known.exists && e.seen.size == known.size) && e.seen.size != next.size()) {
+    e.other = OtherVersion{{}, {}, true};
+    return e;
+  }
+  RawFile raw = held ? ReadThrough(held, path) : ReadWhole(path);
+  e.seen = raw.disk;
   const bool sameAsKnown = known.exists && raw.disk.size == known.size && raw.disk.fingerprint == known.fingerprint;
-  if (sameAsKnown || raw.bytes == next) return std::nullopt;
-  return OtherVersion{std::move(raw.bytes), raw.disk};
+  if (!sameAsKnown && raw.bytes != next) e.other = OtherVersion{std::move(raw.bytes), raw.disk};
+  return e;
+}
+
+// Makes a new entry in a folder survive a power cut: on file systems that order metadata, a
+// file's name is durable only once its folder is. Best effort: not every file system lets a
+// folder be opened for writing or flushed.
+void FlushFolder(const std::wstring& folder) {
+  UniqueFile dir(::CreateFileW(folder.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (dir) ::FlushFileBuffers(dir.get());
+}
+
+// A copy written through a temporary file and flushed, moved to a free numbered name: for a file
+// system without hard links. The system copies, so a huge file never passes through memory.
+std::wstring CopyToNew(const std::wstring& path, const std::wstring& stem, const std::wstring& ext) {
+  const std::wstring first = stem + ext;
+  std::wstring tmp;
+  CreateTemporary(first, 0, tmp).reset();
+  auto fail = [&](DWORD code) {
+    ::DeleteFileW(tmp.c_str());
+    ThrowCreateError(first, code);
+  };
+  if (!::CopyFileW(path.c_str(), tmp.c_str(), FALSE)) fail(::GetLastError());
+  {
+    UniqueFile copy(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!copy || !::FlushFileBuffers(copy.get())) fail(::GetLastError());
+  }
+  for (int n = 1; n <= kMaxNumberedNames; ++n) {
+    std::wstring name = NumberedStem(stem, n) + ext;
+    if (::MoveFileExW(tmp.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return name;
+    if (!NameTaken(::GetLastError())) break;
+  }
+  fail(::GetLastError());
+  return {};
+}
+
+// Keeps the file at `path` under a free name stem + ext (numbered if taken) without taking it
+// away: a second name for the same file where the file system has hard links, a flushed copy
+// where it has not. Either way the folder never lacks the note.
+std::wstring KeepUnderNewName(const std::wstring& path, const std::wstring& stem, const std::wstring& ext) {
+  for (int n = 1; n <= kMaxNumberedNames; ++n) {
+    std::wstring name = NumberedStem(stem, n) + ext;
+    if (::CreateHardLinkW(name.c_str(), path.c_str(), nullptr)) return name;
+    if (!NameTaken(::GetLastError())) break;
+  }
+  return CopyToNew(path, stem, ext);
+}
+
+// A writer that ignores the hold (not every program asks for sharing) gets this many more
+// looks before the save gives up.
+constexpr int kMaxRechecks = 5;
+
+bool Busy(DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION; }
+
+// Another program's brief hold (an indexer, a scanner, a sync client) is waited out: the waits
+// grow and end after about a second in all.
+class Patience {
+ public:
+  bool Wait() {
+    if (waited_ >= kLongestMs) return false;
+    const DWORD step = std::min(next_, kLongestMs - waited_);
+    ::Sleep(step);
+    waited_ += step;
+    next_ *= 2;
+    return true;
+  }
+
+ private:
+  static constexpr DWORD kLongestMs = 1000;
+  DWORD next_ = 10;
+  DWORD waited_ = 0;
+};
+
+// Holds the note from its check to the swap: no other program can open it for writing
+// meanwhile (its open fails rather than its bytes vanishing), while readers and the hard link
+// of a kept copy still get through. The write access flushes another program's unflushed data
+// before a kept copy counts. Null when the file is missing, or held by another program.
+UniqueFile HoldNote(const std::wstring& path, DWORD& code) {
+  for (DWORD access : {GENERIC_READ | GENERIC_WRITE, GENERIC_READ}) {
+    UniqueFile held(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    code = held ? ERROR_SUCCESS : ::GetLastError();
+    if (held || code != ERROR_ACCESS_DENIED) return held;
+  }
+  return {};
+}
+
+// A held file of another program, or a move refused for it, is worth another try.
+bool WorthRetrying(DWORD code) { return Busy(code) || code == ERROR_ACCESS_DENIED; }
+
+// Deletes the temporary file unless the swap took it.
+struct TemporaryFile {
+  std::wstring path;
+  ~TemporaryFile() {
+    if (!path.empty()) ::DeleteFileW(path.c_str());
+  }
+};
+
+}  // namespace
+
+std::optional<OtherVersion> ChangedElsewhere(const std::wstring& path, const DiskVersion& known,
+                                             std::string_view next) {
+  return Examine(path, known, next, nullptr).other;
 }
 
 DiskVersion NoteFileVersion(const std::wstring& path) { return IdentityOf(path); }
@@ -316,7 +452,7 @@ bool ChangedOnDisk(const std::wstring& path, const DiskVersion& known) {
   return !known.exists || !SameTimesAndIdentity(now, known) || TimesTooCoarse(known);
 }
 
-DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes) {
+DiskVersion SaveKeeping(const std::wstring& path, std::string_view bytes, const KeepPlan& plan, KeptCopies& kept) {
   DWORD attrs = ::GetFileAttributesW(path.c_str());
   // Not every file system refuses to replace a read-only file; we do.
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
@@ -326,12 +462,55 @@ DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes) {
   constexpr DWORD kKept =
       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const DWORD keep = attrs == INVALID_FILE_ATTRIBUTES ? 0 : attrs & kKept;
-  std::wstring tmp = WriteTemporary(path, bytes, keep);
-  if (!::MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // The new text is on disk before anything else happens, so that a kill from here on leaves
+  // the note, the new text or both.
+  TemporaryFile tmp{WriteTemporary(path, bytes, keep, true)};
+  kept.known = plan.known;
+  bool unloadedPending = plan.keepUnloaded;
+  Patience patience;
+  for (int round = 0;; ++round) {
+    DWORD holdCode = ERROR_SUCCESS;
+    UniqueFile held = HoldNote(path, holdCode);
+    if (!held && Busy(holdCode) && patience.Wait()) continue;
+    // Held by another program past the waits: the check says what is in the way.
+    std::wstring keptName;
+    DiskVersion checked;
+    if (unloadedPending) {
+      checked = held && Describe(held.get(), checked) ? checked : IdentityOf(path);
+      if (checked.exists) keptName = kept.unloaded = KeepUnderNewName(path, plan.unloadedStem, plan.ext);
+      unloadedPending = false;
+    } else {
+      Examined e = Examine(path, kept.known, bytes, held.get());
+      checked = e.seen;
+      if (e.other) {
+        keptName = KeepUnderNewName(path, plan.externalStem(), plan.ext);
+        kept.external.push_back(keptName);
+      }
+    }
+    if (!keptName.empty()) {
+      // The kept version's bytes and its new name reach the disk before the note is replaced.
+      if (held) ::FlushFileBuffers(held.get());
+      FlushFolder(FolderOf(keptName));
+      // A second name moves the file's change time: what is kept is the file as it is now.
+      DiskVersion after;
+      if (held ? Describe(held.get(), after) : (after = IdentityOf(path)).exists) checked = after;
+    }
+    kept.known = checked;
+    // Asked again just before the swap: a writer that got in (one that ignores the hold) sends
+    // the save back to the keeping.
+    DiskVersion now;
+    if (!held || !Describe(held.get(), now)) now = IdentityOf(path);
+    if (now.exists && !(checked.exists && SameTimesAndIdentity(now, checked))) {
+      if (round < kMaxRechecks) continue;
+      ThrowCreateError(path, ERROR_SHARING_VIOLATION);
+    }
+    // The swap cannot pass an open handle of the target everywhere: let go right before it.
+    held.reset();
+    if (::MoveFileExW(tmp.path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
     const DWORD code = ::GetLastError();
-    ::DeleteFileW(tmp.c_str());
-    ThrowCreateError(path, code);
+    if (!WorthRetrying(code) || !patience.Wait()) ThrowCreateError(path, code);
   }
+  tmp.path.clear();
   // Asked after the move, size, times and index are the note file's.
   DWORD now = 0;
   DiskVersion written = IdentityOf(path, &now);
@@ -348,7 +527,11 @@ std::wstring WriteNew(const std::wstring& stem, const std::wstring& ext, std::st
   std::wstring tmp = WriteTemporary(first, bytes);
   for (int n = 1; n <= kMaxNumberedNames; ++n) {
     std::wstring name = NumberedStem(stem, n) + ext;
-    if (::MoveFileExW(tmp.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return name;
+    if (::MoveFileExW(tmp.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      // A backup counts once its name survives a power cut: the note is cleared next.
+      FlushFolder(FolderOf(name));
+      return name;
+    }
     if (!NameTaken(::GetLastError())) break;
   }
   const DWORD code = ::GetLastError();
@@ -356,30 +539,13 @@ std::wstring WriteNew(const std::wstring& stem, const std::wstring& ext, std::st
   ThrowCreateError(first, code);
 }
 
-std::wstring MoveAside(const std::wstring& path, const std::wstring& stem, const std::wstring& ext) {
-  for (int n = 1; n <= kMaxNumberedNames; ++n) {
-    std::wstring name = NumberedStem(stem, n) + ext;
-    // A symbolic link's target may lie on another volume: then the move is a copy, done by the
-    // system without the file passing through this program's memory.
-    if (::MoveFileExW(path.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH | MOVEFILE_COPY_ALLOWED)) return name;
-    if (!NameTaken(::GetLastError())) break;
-  }
-  ThrowCreateError(path);
-}
-
-std::wstring KeepAside(const std::wstring& path, const std::wstring& stem, const std::wstring& ext) {
-  return MoveAside(path, stem + contract::kUnloadedSuffix, ext);
-}
-
 void RemoveSaveLeftovers(const std::wstring& notePath) {
   const std::wstring base = contract::kNoteBaseName, ext = contract::kNoteExtension;
-  // Saves of the note file and of backups: "Pinslate" ... ".txt", then the temporary part.
-  RemoveTemporaries(FolderOf(notePath), [&](std::wstring_view owner) {
-    return owner.size() >= base.size() + ext.size() && owner.substr(0, base.size()) == base &&
-           owner.substr(owner.size() - ext.size()) == ext;
-  });
+  // Saves of the note file, its unloaded and kept copies and its backups, each by its exact form.
+  const NoteNames names{base, ext, contract::kUnloadedSuffix, contract::kExternalSuffix};
+  RemoveTemporaries(FolderOf(notePath), [&](std::wstring_view owner) { return IsNoteFamilyName(owner, names); });
   const std::wstring target = SaveTargetOf(notePath);
-  if (target == notePath || EqualNoCase(FolderOf(target), FolderOf(notePath))) return;
+  if (target == notePath) return;
   const std::wstring targetName = NameOf(target);
   RemoveTemporaries(FolderOf(target), [&](std::wstring_view owner) { return owner == targetName; });
 }

@@ -2,9 +2,11 @@
 // The note file and its backups on disk: one read to load, and saves that never leave a
 // damaged file behind (a temporary file in the same folder, swapped in atomically).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/disk_version.h"
 #include "core/note_encoding.h"
@@ -21,7 +23,7 @@ struct LoadedNote {
 
 // Bytes another program put into the note file since `known`, which the next save would lose.
 // `unread`: its size alone proved the change, so it was not read (it may not even fit into
-// memory); keep it by moving it aside (MoveAside), bytes and disk are then empty.
+// memory); bytes and disk are then empty.
 struct OtherVersion {
   std::string bytes;
   DiskVersion disk;
@@ -46,10 +48,31 @@ LoadedNote ReadNoteFile(const std::wstring& path);
 // store exactly is encoded as UTF-8 with the mark instead, and `encoding` says so.
 std::string EncodeNote(std::u16string_view text, NoteEncoding& encoding);
 
-// Replaces `path` with exactly `bytes`; on any failure the old file stays as it was and no
-// temporary file is left. The file keeps its attributes (hidden, system, ...). Returns the file
-// as written. Throws the create error or the write error.
-DiskVersion WriteReplacing(const std::wstring& path, std::string_view bytes);
+// What a save keeps besides the new text, and how it names what it keeps.
+struct KeepPlan {
+  DiskVersion known;                           // the note file as this run last read or wrote it
+  bool keepUnloaded = false;                   // the file was not loaded whole: keep it, whatever it holds
+  std::wstring unloadedStem;                   // base + "-unloaded"
+  std::function<std::wstring()> externalStem;  // the stem of a copy of another program's version
+  std::wstring ext;
+};
+
+// What a save kept, also when it then failed: the caller tells the user where it went.
+struct KeptCopies {
+  std::wstring unloaded;
+  std::vector<std::wstring> external;
+  DiskVersion known;  // the version of the note the keeping last saw: no copy of it is due again
+};
+
+// Replaces `path` with exactly `bytes`, keeping first what the replacement would lose: the file
+// not loaded whole, or another program's version (ChangedElsewhere's rule), under a new name
+// beside the note without taking the note away. The new text is written and flushed first; the
+// note is held from its check to the swap so that no other program writes into it unseen; it is
+// asked once more right before the swap, and a change goes back to the keeping. A brief hold
+// by another program is waited out (about a second in all). On any failure the old file stays
+// as it was and no temporary file is left; what was kept stays. The file keeps its attributes
+// (hidden, system, ...). Returns the file as written. Throws the create, open or write error.
+DiskVersion SaveKeeping(const std::wstring& path, std::string_view bytes, const KeepPlan& plan, KeptCopies& kept);
 
 // What replacing `path` with `next` would lose: nothing when the file is missing, is still
 // `known` (same size, times and file index: not read at all, unless its times are too coarse
@@ -68,18 +91,13 @@ DiskVersion NoteFileVersion(const std::wstring& path);
 bool ChangedOnDisk(const std::wstring& path, const DiskVersion& known);
 
 // Writes `bytes` to stem + ext, never replacing an existing file: a taken name gets a
-// numbered one beside it. Returns the name written. Throws the create or write error.
+// numbered one beside it; its name is flushed to disk with its folder. Returns the name written.
+// Throws the create or write error.
 std::wstring WriteNew(const std::wstring& stem, const std::wstring& ext, std::string_view bytes);
 
-// Moves the file at `path` to a free name stem + "-unloaded" + ext (numbered if taken), so
-// that its bytes survive the next save. Returns the new name. Throws the create error.
-std::wstring KeepAside(const std::wstring& path, const std::wstring& stem, const std::wstring& ext);
-// Moves the file at `path` to a free name stem + ext (numbered if taken), never reading it.
-// Returns the new name. Throws the create error.
-std::wstring MoveAside(const std::wstring& path, const std::wstring& stem, const std::wstring& ext);
-
 // Deletes what saves killed midway left in the note file's folder (and beside the target of a
-// symbolic-linked note file): this program's temporary files, nothing else. Quiet: a leftover
+// symbolic-linked note file): temporary files of the names this program writes (the note, its
+// unloaded and kept copies, its backups), each by its exact form, nothing else. Quiet: a leftover
 // that cannot go now is tried again at the next start.
 void RemoveSaveLeftovers(const std::wstring& notePath);
 

@@ -271,7 +271,8 @@ TEST_P(ChangeElsewhereOnAFullDisk, LosesNeitherVersion) {
 
 const FullDiskCase kFullDiskCases[] = {
     {"SameSizeStaysInPlaceUntilThereIsRoom", "MINE", false},
-    {"OtherSizeIsMovedAside", std::string(20000, 't'), true},
+    // The new text is written first: on a full disk that fails before anything is kept.
+    {"OtherSizeStaysInPlaceUntilThereIsRoom", std::string(20000, 't'), false},
 };
 INSTANTIATE_TEST_SUITE_P(NoteFile, ChangeElsewhereOnAFullDisk, ::testing::ValuesIn(kFullDiskCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -298,6 +299,11 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   box.WriteNote(c.theirs);
   auto held = std::make_unique<HeldOpen>(box.NotePath());
   ChooseExit(p);
+  // A size that proves the change needs no read: the file gets a second name at once (no open
+  // of it), and the user hears of it before the error.
+  if (!c.openError) {
+    ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
+  }
   p.ExpectErrorBox(L"Datei " + box.NotePath() +
                    (c.openError ? L" kann nicht ge\u00F6ffnet werden." : L" kann nicht erstellt werden."));
   ASSERT_TRUE(p.Running());
@@ -305,7 +311,9 @@ TEST_P(ChangeElsewhereStillHeldOpen, IsNotWrittenOver) {
   held.reset();
   EXPECT_EQ(box.Note(), Bytes(c.theirs));
   ChooseExit(p);
-  ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
+  if (c.openError) {
+    ASSERT_TRUE(p.WaitErrorBox().has_value()) << "no word of the kept copy";
+  }
   EXPECT_EQ(p.WaitExit(), 0u);
   const auto kept = KeptCopies(box.Dir());
   ASSERT_EQ(kept.size(), 1u);

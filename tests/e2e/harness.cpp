@@ -647,7 +647,22 @@ LogOffAnswers Program::LogOff() {
   }
   out.ended = allYes;
   for (HWND w : windows) {
-    if (IsWindow(w)) Deliver(w, WM_ENDSESSION, allYes ? TRUE : FALSE, ENDSESSION_LOGOFF);
+    // The end of the session may end the program at the first window's answer: the windows
+    // still listed then go with it, as they do when the system sends the round.
+    if (allYes && !Running()) break;
+    if (!IsWindow(w)) continue;
+    if (!allYes) {
+      Deliver(w, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+      continue;
+    }
+    Delivery d;
+    d.token = NextToken();
+    d.modalBefore = ModalWindows();
+    if (!SendMessageCallbackW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, OnAnswer, d.token)) {
+      EXPECT_FALSE(IsWindow(w)) << "cannot send WM_ENDSESSION to window " << w;
+      continue;
+    }
+    Settle(d);
   }
   return out;
 }
@@ -955,23 +970,14 @@ std::wstring GuardName(const std::wstring& folder) {
   HANDLE dir = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   EXPECT_NE(dir, INVALID_HANDLE_VALUE) << "cannot open " << Narrow(folder);
-  wchar_t final[4096] = L"";
-  const DWORD n = GetFinalPathNameByHandleW(dir, final, 4096, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  BY_HANDLE_FILE_INFORMATION info{};
+  EXPECT_TRUE(GetFileInformationByHandle(dir, &info)) << GetLastError();
   CloseHandle(dir);
-  EXPECT_GT(n, 0u);
-  std::wstring upper(final, n);
-  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-
-  const std::wstring sidText = UserSid();
-
-  unsigned long long hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units
-  for (wchar_t c : upper) {
-    hash ^= static_cast<unsigned short>(c);
-    hash *= 1099511628211ull;
-  }
-  wchar_t digits[17];
-  swprintf(digits, 17, L"%016llx", hash);
-  return L"Local\\Pinslate-" + sidText + L"-" + digits;
+  // The folder's volume serial and index: what it is, not how it is spelled.
+  wchar_t digits[32];
+  swprintf(digits, 32, L"%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+           static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+  return L"Local\\Pinslate-" + UserSid() + L"-" + digits;
 }
 
 std::string UnixPathOf(const std::wstring& path) {

@@ -217,7 +217,8 @@ unsigned long long ReportLost(const std::wstring& dir, const std::vector<std::st
 namespace pinslate::e2e {
 
 // ---- the single-instance guard (an independent copy of the program's naming) ----
-// The name every start of this user on the note file in `folder` shares; the guard's mutex is
+// The name every start of this user on the note file in `folder` shares (its volume serial and
+// index, whatever path reaches it); the guard's mutex is
 // this + "-note", the published window's file mapping this + "-window".
 std::wstring GuardName(const std::wstring& folder);
 inline constexpr wchar_t kGuardNoteSuffix[] = L"-note";

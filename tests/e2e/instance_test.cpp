@@ -126,6 +126,7 @@ struct SecondPath {
   // Makes a second path to `unixDir` and returns it as a Windows folder path with its trailing
   // backslash; `undo` is the Unix command that removes it again.
   std::wstring (*make)(const Sandbox& box, const std::string& unixDir, std::string& undo);
+  bool needsRoot = false;  // mounts: skipped where the test may not mount
 };
 
 void PrintTo(const SecondPath& s, std::ostream* os) { *os << s.name; }
@@ -139,6 +140,7 @@ TEST_P(SameFolder, TwoPathsGiveOneWriter) {
   ASSERT_FALSE(unixDir.empty());
   std::string undo;
   const std::wstring other = GetParam().make(box, unixDir, undo);
+  if (other.empty() && GetParam().needsRoot) GTEST_SKIP() << "cannot mount (not root?)";
   ASSERT_FALSE(other.empty());
   ASSERT_EQ(ReadBytes(other + L"Pinslate.txt"), Bytes("one note")) << "the second path is not the same folder";
 
@@ -176,8 +178,52 @@ INSTANTIATE_TEST_SUITE_P(
                                    undo = "rm -f " + drive;
                                    if (RunUnix(undo + " && ln -s " + unixDir + " " + drive) != 0) return std::wstring();
                                    return std::wstring(L"P:\\");
-                                 }}),
+                                 }},
+                      // The folder mounted a second time (a share or a second mapping on Windows):
+                      // no link to resolve, only the folder's identity tells.
+                      SecondPath{"BindMount",
+                                 [](const Sandbox& box, const std::string& unixDir, std::string& undo) {
+                                   const std::string mount = unixDir + "-bind";
+                                   undo = "umount " + mount + " && rmdir " + mount;
+                                   if (RunUnix("mkdir -p " + mount + " && mount --bind " + unixDir + " " + mount) !=
+                                       0) {
+                                     RunUnix("rmdir " + mount);
+                                     return std::wstring();
+                                   }
+                                   return box.Dir().substr(0, box.Dir().size() - 1) + L"-bind\\";
+                                 },
+                                 true}),
     [](const ::testing::TestParamInfo<SecondPath>& info) { return std::string(info.param.name); });
+
+// Two folders whose names differ only in case (a case-sensitive file system, or a folder with
+// case sensitivity on) hold two notes: two writers, each saving its own.
+TEST(Instance, FoldersDifferingOnlyInCaseGiveTwoWriters) {
+  Sandbox box;
+  const std::string unixDir = UnixPathOf(box.Dir());
+  ASSERT_FALSE(unixDir.empty());
+  ASSERT_EQ(RunUnix("mkdir -p " + unixDir + "/Notes " + unixDir + "/notes"), 0);
+  const std::wstring upper = box.Path(L"Notes\\"), lower = box.Path(L"notes\\");
+  for (const auto& dir : {upper, lower}) {
+    ASSERT_TRUE(CopyFileW(PinslateExe().c_str(), (dir + box.Name() + L".exe").c_str(), FALSE)) << GetLastError();
+  }
+  WriteBytes(upper + L"Pinslate.txt", "upper");
+  WriteBytes(lower + L"Pinslate.txt", "lower");
+  ASSERT_EQ(ReadBytes(lower + L"Pinslate.txt"), Bytes("lower")) << "the file system folds case here";
+
+  Program first = Program::Launch(upper + box.Name() + L".exe");
+  ASSERT_TRUE(first.WaitStarted());
+  Program second = Program::Launch(lower + box.Name() + L".exe");
+  ASSERT_TRUE(second.WaitStarted()) << "the second folder's start handed over to the first folder's writer";
+  EXPECT_EQ(first.MemoText(), "upper");
+  EXPECT_EQ(second.MemoText(), "lower");
+  TypeIntoNote(second, "!");
+  second.Close();
+  EXPECT_EQ(second.WaitExit(), 0u);
+  first.Close();
+  EXPECT_EQ(first.WaitExit(), 0u);
+  EXPECT_EQ(ReadBytes(upper + L"Pinslate.txt"), Bytes("upper"));
+  EXPECT_EQ(ReadBytes(lower + L"Pinslate.txt"), Bytes("lower!"));
+}
 
 // ---------------------------------------------------------------- a rewritten published handle
 

@@ -202,18 +202,21 @@ TEST(NoteFile, HeldOpenAtStartGivesTheOpenErrorAndIsKeptBeforeTheNextSave) {
   EXPECT_FALSE(IsWindowVisible(p.Main()));
   EXPECT_EQ(p.MemoText(), "");
 
-  // Typed into the empty editor, still held: the file can be neither kept aside nor replaced.
+  // Typed into the empty editor, still held: the file gets a second name (which needs no open
+  // of it) and the user is told, but it cannot be replaced.
   ShowWindowByClick(p);
   EXPECT_EQ(p.MemoText(), "");
   TypeIntoNote(p, "typed");
   ChooseExit(p);
+  const auto notice = p.WaitErrorBox();
+  EXPECT_TRUE(Names(notice, box.Path(L"Pinslate-unloaded.txt"))) << "notice: " << Narrow(notice.value_or(L"none"));
   p.ExpectErrorBox(CreateError(box.NotePath()));
   ASSERT_TRUE(p.Running());
 
   held.reset();
+  EXPECT_EQ(box.Note(), Bytes(old));
   ChooseExit(p);
-  const auto notice = p.WaitErrorBox();
-  EXPECT_TRUE(Names(notice, box.Path(L"Pinslate-unloaded.txt"))) << "notice: " << Narrow(notice.value_or(L"none"));
+  p.ExpectNoErrorBox(0ms);
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(box.Read(L"Pinslate-unloaded.txt"), Bytes(old));
   EXPECT_EQ(box.Note(), Bytes("typed"));
@@ -339,7 +342,9 @@ TEST_F(NoteFileOnFullDisk, WriteErrorLeavesTheOldNoteAndNoTemporaryFile) {
 
 // Keeping the cut file aside needs no space, the write does: the user must still learn where
 // the kept file is when the write then fails.
-TEST_F(NoteFileOnFullDisk, KeptFileIsNamedEvenWhenTheSaveFails) {
+// The new text is written first: on a full disk the save stops there, before anything is kept,
+// and the note that was not loaded whole stays where it is. Once there is room, the save keeps it.
+TEST_F(NoteFileOnFullDisk, AFullDiskStopsTheSaveBeforeTheNoteIsKept) {
   const std::string file("cut\0short", 9);
   WriteBytes(disk_->NotePath(), file);
   Program p = Program::Launch(disk_->Exe());
@@ -348,18 +353,16 @@ TEST_F(NoteFileOnFullDisk, KeptFileIsNamedEvenWhenTheSaveFails) {
   ASSERT_NO_FATAL_FAILURE(disk_->Fill());
 
   ChooseExit(p);
-  const auto first = p.WaitErrorBox();
-  const auto second = p.WaitErrorBox(2s);
-  const std::wstring kept = disk_->Dir() + L"Pinslate-unloaded.txt";
-  EXPECT_TRUE(Names(first, kept) || Names(second, kept))
-      << "boxes: " << Narrow(first.value_or(L"none")) << " / " << Narrow(second.value_or(L"none"));
-  EXPECT_TRUE(first == L"Stream-Write-Fehler." || second == L"Stream-Write-Fehler.");
+  p.ExpectErrorBox(L"Stream-Write-Fehler.");
   ASSERT_TRUE(p.Running());
-  EXPECT_EQ(ReadBytes(kept), Bytes(file));
+  const std::wstring kept = disk_->Dir() + L"Pinslate-unloaded.txt";
+  EXPECT_FALSE(FileExists(kept));
+  EXPECT_EQ(ReadBytes(disk_->NotePath()), Bytes(file));
 
   ASSERT_NO_FATAL_FAILURE(disk_->Free());
   ChooseExit(p);
-  p.ExpectNoErrorBox(0ms);
+  const auto notice = p.WaitErrorBox();
+  EXPECT_TRUE(Names(notice, kept)) << Narrow(notice.value_or(L"none"));
   EXPECT_EQ(p.WaitExit(), 0u);
   EXPECT_EQ(ReadBytes(disk_->NotePath()), Bytes("cut"));
   EXPECT_EQ(ReadBytes(kept), Bytes(file));

@@ -544,17 +544,18 @@ INSTANTIATE_TEST_SUITE_P(RealInput, TrayMenuClosedXInput,
                                                        }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Exit whose save fails (the note file is read-only): the box comes up over the note window,
-// and after OK on it the user types on into the note where the caret was.
+// Exit whose save fails (another program holds the note and shares nothing, so no rescue file
+// applies and the program stays): the box comes up over the note window, and after OK on it the
+// user types on into the note where the caret was.
 TEST(RealInput, FailedTrayExitThenTypingReachesTheNoteXInput) {
   Sandbox box;
   box.WriteNote("abcdef");
   Program p = Program::Start(box);
   HWND icon = TrayIconOf(p);
   ASSERT_NE(icon, nullptr);
-  // Made read-only before the show, which takes the changed attribute as the file's new version.
-  SetReadOnly(box.NotePath(), true);
   ASSERT_NO_FATAL_FAILURE(ShowWithCaret(p, icon));
+  HANDLE holder = CreateFileW(box.NotePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
   ClickAt(CentreOf(icon), MouseButton::Right);
   HWND menu = WaitMenu(p);
@@ -571,7 +572,7 @@ TEST(RealInput, FailedTrayExitThenTypingReachesTheNoteXInput) {
   EXPECT_TRUE(Shown(p));
   EXPECT_TRUE(IsWindowEnabled(p.Main()));
   ExpectKeysGoToTheCaret(p);
-  SetReadOnly(box.NotePath(), false);
+  CloseHandle(holder);
 }
 
 // ---------------------------------------------------------------- the box answers for the program
@@ -599,7 +600,10 @@ TEST_P(UnderTheBoxXInput, BringsTheBoxForward) {
   if (c.shown) {
     ASSERT_NO_FATAL_FAILURE(ShowByRealClick(p, icon));
   }
-  SetReadOnly(box.NotePath(), true);
+  // Held by another program that shares nothing: the save fails with a box, and no rescue file
+  // applies (the folder and the file can be written), so the box is the save's own error.
+  HANDLE holder = CreateFileW(box.NotePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   if (c.shown) {
     ToForeground(p);
     PressKey(VK_ESCAPE);  // the hide saves first
@@ -632,7 +636,7 @@ TEST_P(UnderTheBoxXInput, BringsTheBoxForward) {
   EXPECT_TRUE(p.Running());
   EXPECT_EQ(Shown(p), c.shown);
   EXPECT_TRUE(IsWindowEnabled(p.Main()));
-  SetReadOnly(box.NotePath(), false);
+  CloseHandle(holder);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealInput, UnderTheBoxXInput,

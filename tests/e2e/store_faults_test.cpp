@@ -347,10 +347,20 @@ TEST(NoteFile, TheStartRemovesItsOwnLeftoversOnly) {
   Sandbox box;
   box.WriteNote("note");
   const std::vector<std::wstring> ours = {L"Pinslate.txt.pinslate-save-1234-1.tmp",
-                                          L"Pinslate-2025.01.02-03.04.05.txt.pinslate-save-77-12.tmp"};
-  const std::vector<std::wstring> users = {
-      L"Pinslate.txt.tmp", L"notes.txt.pinslate-save-1-1.tmp", L"Pinslate.txt.pinslate-save-x-1.tmp",
-      L"Pinslate.txt.pinslate-save-12-1.tmp.bak", L"Pinslate.doc.pinslate-save-3-4.tmp"};
+                                          L"Pinslate-2025.01.02-03.04.05.txt.pinslate-save-77-12.tmp",
+                                          L"Pinslate-2025.01.02-03.04.05-2.txt.pinslate-save-7-1.tmp",
+                                          L"Pinslate-2025.01.02-03.04.05-external.txt.pinslate-save-7-2.tmp",
+                                          L"Pinslate-unloaded.txt.pinslate-save-8-3.tmp"};
+  // Near misses: names of the user's that only look like the program's.
+  const std::vector<std::wstring> users = {L"Pinslate.txt.tmp",
+                                           L"notes.txt.pinslate-save-1-1.tmp",
+                                           L"Pinslate.txt.pinslate-save-x-1.tmp",
+                                           L"Pinslate.txt.pinslate-save-12-1.tmp.bak",
+                                           L"Pinslate.doc.pinslate-save-3-4.tmp",
+                                           L"PinslateOther.txt.pinslate-save-1-1.tmp",
+                                           L"Pinslate-my notes.txt.pinslate-save-1-1.tmp",
+                                           L"Pinslate-2025.01.02.txt.pinslate-save-1-1.tmp",
+                                           L"Pinslate-unloaded copy.txt.pinslate-save-1-1.tmp"};
   for (const auto& n : ours) box.Write(n, "left");
   for (const auto& n : users) box.Write(n, "users");
   ASSERT_TRUE(CreateDirectoryW(box.Path(L"Pinslate.txt.pinslate-save-5-5.tmp").c_str(), nullptr));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "core/texts.h"
 #include "disk_states.h"
@@ -23,8 +24,14 @@ const std::string kTheirsSameSize = "MINE\r\nsaved by THAT run\r\n";
 const std::string kTheirsLonger = "theirs\r\nwritten by another program, longer\r\n";
 constexpr std::uint64_t kThreeGB = 3ull << 30;
 
+// What another program still holds of the note file while the event runs: it lets go when the
+// event is over, or on its own, earlier.
+struct Holder {
+  UniqueFile file;
+  std::jthread letGo;
+};
 // The note file as another program left it; `known` is what this run last saved.
-using Arrange = std::function<UniqueFile(ScratchFolder&, const DiskVersion& known)>;
+using Arrange = std::function<Holder(ScratchFolder&, const DiskVersion& known)>;
 
 enum class Event { Read, Check, Compare, Replace, Start };
 
@@ -36,6 +43,7 @@ struct Outcome {
   bool changed = false;
   std::optional<OtherVersion> other;
   DiskVersion written;
+  KeptCopies kept;
 };
 
 struct StoreCase {
@@ -45,68 +53,85 @@ struct StoreCase {
   std::function<void(const Outcome&, ScratchFolder&)> expect;
 };
 
-UniqueFile Untouched(ScratchFolder&, const DiskVersion&) { return {}; }
-UniqueFile Removed(ScratchFolder& f, const DiskVersion&) {
+Holder Untouched(ScratchFolder&, const DiskVersion&) { return {}; }
+Holder Removed(ScratchFolder& f, const DiskVersion&) {
   EXPECT_TRUE(::DeleteFileW(f.NotePath().c_str()));
   return {};
 }
-UniqueFile Longer(ScratchFolder& f, const DiskVersion&) {
+Holder Longer(ScratchFolder& f, const DiskVersion&) {
   test::LetTheClockTick();
   test::WriteInPlace(f.NotePath(), kTheirsLonger);
   return {};
 }
-UniqueFile SameSizeNewTime(ScratchFolder& f, const DiskVersion&) {
+Holder SameSizeNewTime(ScratchFolder& f, const DiskVersion&) {
   test::LetTheClockTick();
   test::WriteInPlace(f.NotePath(), kTheirsSameSize);
   return {};
 }
-UniqueFile SameBytesNewTime(ScratchFolder& f, const DiskVersion&) {
+Holder SameBytesNewTime(ScratchFolder& f, const DiskVersion&) {
   test::LetTheClockTick();
   test::WriteInPlace(f.NotePath(), kMine);
   return {};
 }
 // Another file, of the same size and with the known last-write time: only its identity differs.
-UniqueFile RenamedOverWithTheOldTime(ScratchFolder& f, const DiskVersion& known) {
+Holder RenamedOverWithTheOldTime(ScratchFolder& f, const DiskVersion& known) {
   test::LetTheClockTick();
   test::RenameOver(f.NotePath(), kTheirsSameSize, known.lastWrite);
   return {};
 }
 // The same file rewritten in place to the same size, its last-write time put back.
-UniqueFile OldTimePutBack(ScratchFolder& f, const DiskVersion& known) {
+Holder OldTimePutBack(ScratchFolder& f, const DiskVersion& known) {
   test::LetTheClockTick();
   test::WriteInPlace(f.NotePath(), kTheirsSameSize);
   test::SetLastWrite(f.NotePath(), known.lastWrite);
   return {};
 }
 // What this run is about to write, written by another program first.
-UniqueFile EditorsText(ScratchFolder& f, const DiskVersion&) {
+Holder EditorsText(ScratchFolder& f, const DiskVersion&) {
   test::LetTheClockTick();
   test::WriteInPlace(f.NotePath(), kNext);
   return {};
 }
-UniqueFile HeldOpen(ScratchFolder& f, const DiskVersion&) { return test::HoldOpen(f.NotePath()); }
-UniqueFile ReadOnly(ScratchFolder& f, const DiskVersion&) {
+Holder HeldOpen(ScratchFolder& f, const DiskVersion&) { return {test::HoldOpen(f.NotePath())}; }
+// An indexer or a scanner: it holds the file for a moment, sharing nothing, and lets go.
+Holder HeldBriefly(ScratchFolder& f, const DiskVersion&) {
+  return {{}, std::jthread([file = test::HoldOpen(f.NotePath())]() mutable {
+            ::Sleep(200);
+            file.reset();
+          })};
+}
+Holder ReadOnly(ScratchFolder& f, const DiskVersion&) {
   test::SetReadOnly(f.NotePath());
   return {};
 }
-UniqueFile WithNul(ScratchFolder& f, const DiskVersion&) {
+Holder WithNul(ScratchFolder& f, const DiskVersion&) {
   test::WriteInPlace(f.NotePath(), std::string("before\0after", 12));
   return {};
 }
-UniqueFile InvalidUtf8(ScratchFolder& f, const DiskVersion&) {
+Holder InvalidUtf8(ScratchFolder& f, const DiskVersion&) {
   test::WriteInPlace(f.NotePath(), "\xEF\xBB\xBFok \xC3\x28 not");
   return {};
 }
-UniqueFile Huge(ScratchFolder& f, const DiskVersion&) {
+Holder Huge(ScratchFolder& f, const DiskVersion&) {
   test::MakeHuge(f.NotePath(), kThreeGB);
   return {};
 }
 const wchar_t kLeftover[] = L"Pinslate.txt.pinslate-save-4242-7.tmp";
 const wchar_t kUsersTmp[] = L"Pinslate.txt.backup.tmp";
-UniqueFile Leftover(ScratchFolder& f, const DiskVersion&) {
+Holder Leftover(ScratchFolder& f, const DiskVersion&) {
   test::WriteInPlace(f.Path(kLeftover), "half a save");
   test::WriteInPlace(f.Path(kUsersTmp), "the user's own");
   return {};
+}
+
+// A save of `bytes` over the note file as this run knows it, keeping another program's version
+// under the name the program gives it.
+DiskVersion Save(ScratchFolder& f, const std::string& bytes, const DiskVersion& known, KeptCopies& kept) {
+  const KeepPlan plan{.known = known,
+                      .unloadedStem = f.Path(L"Pinslate") + contract::kUnloadedSuffix,
+                      .externalStem = [&f] { return f.Path(L"Pinslate-stamp") + contract::kExternalSuffix; },
+                      .ext = contract::kNoteExtension};
+  return SaveKeeping(f.NotePath(), bytes, plan, kept);
 }
 
 void NoChange(const Outcome& o, ScratchFolder&) {
@@ -130,6 +155,25 @@ void ChangedTo(const std::string& theirs, const Outcome& o) {
 void Changed(const Outcome& o, ScratchFolder&) {
   EXPECT_FALSE(o.threw) << ToUtf8(o.message);
   EXPECT_TRUE(o.changed);
+}
+// The editor's text in the note file, and `theirs` in one kept copy beside it (not moved away:
+// a second name or a copy).
+void Replaced(const Outcome& o, ScratchFolder& f, std::optional<std::string> theirs) {
+  EXPECT_FALSE(o.threw) << ToUtf8(o.message);
+  EXPECT_EQ(test::ReadAll(f.NotePath()), kNext);
+  EXPECT_FALSE(ChangedElsewhere(f.NotePath(), o.written, kNext + "more").has_value())
+      << "the next save compares with the file as written";
+  if (!theirs) {
+    EXPECT_TRUE(o.kept.external.empty());
+    EXPECT_EQ(f.Names(), std::vector<std::wstring>{L"Pinslate.txt"});
+    return;
+  }
+  const std::wstring kept = f.Path(L"Pinslate-stamp-external.txt");
+  EXPECT_EQ(o.kept.external, std::vector<std::wstring>{kept});
+  EXPECT_EQ(f.Names(), (std::vector<std::wstring>{L"Pinslate-stamp-external.txt", L"Pinslate.txt"}));
+  if (!theirs->empty()) {
+    EXPECT_EQ(test::ReadAll(kept), theirs);
+  }
 }
 void RefusedAndKept(const Outcome& o, ScratchFolder& f, const std::string& bytes) {
   EXPECT_TRUE(o.threw);
@@ -179,6 +223,27 @@ const StoreCase kCases[] = {
     {"OldTimePutBackCheck", OldTimePutBack, Event::Check, Changed},
     {"OldTimePutBackCompare", OldTimePutBack, Event::Compare,
      [](const Outcome& o, ScratchFolder&) { ChangedTo(kTheirsSameSize, o); }},
+    // What another program wrote goes to a copy of its own before the swap.
+    {"SizeChangedReplace", Longer, Event::Replace,
+     [](const Outcome& o, ScratchFolder& f) { Replaced(o, f, kTheirsLonger); }},
+    {"TimeOnlyReplace", SameSizeNewTime, Event::Replace,
+     [](const Outcome& o, ScratchFolder& f) { Replaced(o, f, kTheirsSameSize); }},
+    {"OldTimePutBackReplace", OldTimePutBack, Event::Replace,
+     [](const Outcome& o, ScratchFolder& f) { Replaced(o, f, kTheirsSameSize); }},
+    {"EditorsTextReplace", EditorsText, Event::Replace,
+     [](const Outcome& o, ScratchFolder& f) { Replaced(o, f, std::nullopt); }},
+    // Kept unread, by a second name: three gigabytes cost no copy.
+    {"HugeReplace", Huge, Event::Replace,
+     [](const Outcome& o, ScratchFolder& f) {
+       Replaced(o, f, "");
+       WIN32_FILE_ATTRIBUTE_DATA data{};
+       ASSERT_TRUE(
+           ::GetFileAttributesExW(f.Path(L"Pinslate-stamp-external.txt").c_str(), GetFileExInfoStandard, &data));
+       EXPECT_EQ((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, kThreeGB);
+     }},
+    // A holder that lets go within the save's waits costs nothing.
+    {"HeldBrieflyReplace", HeldBriefly, Event::Replace,
+     [](const Outcome& o, ScratchFolder& f) { Replaced(o, f, std::nullopt); }},
     {"HeldOpenRead", HeldOpen, Event::Read,
      [](const Outcome& o, ScratchFolder& f) {
        EXPECT_TRUE(o.threw);
@@ -231,17 +296,19 @@ void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
 class NoteStore : public ::testing::TestWithParam<StoreCase> {
  protected:
   ScratchFolder folder_;
+  KeptCopies first_;
 };
 
 TEST_P(NoteStore, TellsWhatAnotherProgramDidAndLosesNoBytes) {
   const StoreCase& c = GetParam();
   const std::wstring note = folder_.NotePath();
-  const DiskVersion known = WriteReplacing(note, kMine);
+  const DiskVersion known = Save(folder_, kMine, {}, first_);
   ASSERT_TRUE(known.exists);
   ASSERT_FALSE(ChangedOnDisk(note, known)) << "the run's own save is no change";
+  ASSERT_TRUE(first_.external.empty() && first_.unloaded.empty()) << "nothing to keep at the first save";
   Outcome o;
   {
-    UniqueFile hold = c.arrange(folder_, known);
+    Holder hold = c.arrange(folder_, known);
     try {
       switch (c.event) {
         case Event::Read:
@@ -254,7 +321,7 @@ TEST_P(NoteStore, TellsWhatAnotherProgramDidAndLosesNoBytes) {
           o.other = ChangedElsewhere(note, known, kNext);
           break;
         case Event::Replace:
-          o.written = WriteReplacing(note, kNext);
+          o.written = Save(folder_, kNext, known, o.kept);
           break;
         case Event::Start:
           RemoveSaveLeftovers(note);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/texts.h"
+#include "ui/window.h"
 #include "win/error.h"
 #include "win/text.h"
 
@@ -50,6 +51,28 @@ TEST(Failures, WhatIsTheMessageInUtf8) {
                "berschreitet Memo-Kapazit\xC3\xA4t \xE2\x82\xAC \xF0\x9F\x93\x9D");
   const std::exception& base = e;
   EXPECT_STREQ(base.what(), e.what());
+}
+
+// A window of a class the system will not register (its name is one character longer than the
+// 256 a class name may have): the failure says so, with the system's code, rather than leaving
+// it to the window's creation to fail without saying why.
+class UnregistrableWindow : public Window {
+ public:
+  explicit UnregistrableWindow(const std::wstring& className) {
+    CreateOwnClass(className.c_str(), L"", WS_POPUP, 0, 0, 0, 10, 10, nullptr);
+  }
+};
+
+TEST(Failures, AClassTheSystemRefusesIsTheRegistrationsFailure) {
+  const std::wstring name(257, L'P');
+  try {
+    UnregistrableWindow window(name);
+    ADD_FAILURE() << "a window of an unregistered class was made";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Window);
+    EXPECT_EQ(e.message(), L"RegisterClassEx failed for " + name);
+    EXPECT_NE(e.code(), 0u);
+  }
 }
 
 }  // namespace

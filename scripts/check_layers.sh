@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a source file under src/ includes a folder that is not below its own, or when the
+# Fails when a source file under src/ includes a folder that is not below its own, includes by a
+# path relative to its own folder ("../"), which would pass by the layer names, or when the
 # platform-free core includes a Windows header. The folders, from the ground up:
 #   core < win < store, ui < tray, placement < app
 # A folder may include itself and any folder of a lower rank; folders of the same rank are
@@ -32,7 +33,10 @@ while IFS= read -r file; do
   while IFS= read -r line; do
     num=${line%%:*}
     text=${line#*:}
-    if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([a-z_]+)/ ]]; then
+    if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"\.\./ ]]; then
+      echo "layers: $rel:$num: includes by a relative path; name the layer's folder instead" >&2
+      bad=1
+    elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([a-z_]+)/ ]]; then
       target=${BASH_REMATCH[1]}
       their=$(rank "$target")
       if [ "$target" != "$folder" ] && { [ "$their" -lt 0 ] || [ "$their" -ge "$own" ]; }; then

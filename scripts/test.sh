@@ -249,6 +249,7 @@ layers() {
   fi
   echo "$out" | grep -q 'store/note.h:3: store/ may not include ui/' &&
     echo "$out" | grep -q 'core/logic.h:3: core/ may not include <windows.h>' &&
+    echo "$out" | grep -q 'win/relative.h:3: includes by a relative path' &&
     ! echo "$out" | grep -q 'ui/form.h' || { echo "$out" >&2; return 1; }
   echo "layers: the planted wrong-way includes are found"
 }

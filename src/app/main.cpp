@@ -5,7 +5,7 @@
 #include "store/note_file.h"
 #include "win/module_path.h"
 #include "win/regional_settings.h"
-#include "win/win.h"
+#include "win/text.h"
 
 using namespace pinslate;
 

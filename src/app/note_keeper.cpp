@@ -10,9 +10,11 @@
 #include "core/texts.h"
 #include "store/rescue_copy.h"
 #include "win/contract.h"
+#include "win/error.h"
+#include "win/file_path.h"
 #include "win/regional_settings.h"
 #include "win/registry.h"
-#include "win/win.h"
+#include "win/text.h"
 
 namespace pinslate {
 
@@ -62,14 +64,15 @@ void NoteKeeper::Load() {
     } catch (const std::length_error&) {
     }
     keepOnSave_ = true;
-    throw Error(Widen(texts::kCapacityError));
+    ThrowError(ErrorKind::Capacity, texts::kCapacityError, {}, ERROR_SUCCESS);
   };
   try {
     note = fits([&] { return ReadNoteFile(name); });
   } catch (const Error& e) {
     keepOnSave_ = true;
-    // The open failed (a system error): every show tries again. A note too big stays as it is.
-    loadPending_ = e.code() != 0;
+    // The file could not be opened or read (held by another program, say): every show tries
+    // again. A note too big stays as it is.
+    loadPending_ = e.kind() == ErrorKind::Open;
     throw;
   } catch (...) {
     keepOnSave_ = true;
@@ -79,7 +82,7 @@ void NoteKeeper::Load() {
   if (!fits([&] { return TakeLoaded(note); })) {
     keepOnSave_ = true;
     refused_ = note.disk;
-    throw Error(Widen(texts::kCapacityError));
+    ThrowError(ErrorKind::Capacity, texts::kCapacityError, {}, ERROR_SUCCESS);
   }
 }
 
@@ -116,9 +119,9 @@ void NoteKeeper::CatchUpWithDisk() {
     note = ReadNoteFile(name);
     whole = !note.cutAtNul && !note.invalid && TakeLoaded(note);
   } catch (const Error& e) {
-    // Held open by the program that writes it (a system error): the next show or activation
-    // tries again.
-    if (e.code() != 0) return;
+    // Held open by the program that writes it: the next show or activation tries again. A
+    // version too big is refused until it changes.
+    if (e.kind() == ErrorKind::Open) return;
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
@@ -190,7 +193,7 @@ std::wstring NoteKeeper::Rescue() {
 void NoteKeeper::TellUnwritableFolderOnce() {
   if (std::exchange(folderChecked_, true) || !opened_) return;
   const std::wstring target = SaveTargetOf(FileName());
-  const std::wstring folder = target.substr(0, target.find_last_of(L"\\/") + 1);
+  const std::wstring folder = FolderOf(target);
   if (folder.empty() || !FolderRefusesWrites(folder)) return;
   host_.ShowNotice(FormatMessageText(Widen(texts::kFolderNotWritable), folder.substr(0, folder.size() - 1)));
 }

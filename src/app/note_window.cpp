@@ -11,7 +11,8 @@
 #include "win/module_path.h"
 #include "win/regional_settings.h"
 #include "win/version_info.h"
-#include "win/win.h"
+#include "win/system_library.h"
+#include "win/text.h"
 
 namespace pinslate {
 

@@ -14,6 +14,7 @@
 #include "ui/design.h"
 #include "ui/form.h"
 #include "win/contract.h"
+#include "win/handles.h"
 
 namespace pinslate {
 

@@ -9,6 +9,8 @@
 #include "core/texts.h"
 #include "store/note_file.h"
 #include "win/contract.h"
+#include "win/error.h"
+#include "win/file_path.h"
 
 namespace pinslate {
 
@@ -17,11 +19,9 @@ constexpr DWORD kWaitForWindowMs = 10000;
 constexpr DWORD kPollMs = 50;
 
 std::wstring SidText(PSID sid) {
-  wchar_t* text = nullptr;
-  if (!::ConvertSidToStringSidW(sid, &text)) return {};
-  std::wstring result = text;
-  ::LocalFree(text);
-  return result;
+  UniqueLocal<wchar_t*> text;
+  if (!::ConvertSidToStringSidW(sid, text.put())) return {};
+  return text.get();
 }
 
 // Only the current user may open the guard's objects, and the user owns them.
@@ -29,40 +29,29 @@ class OwnUserOnly {
  public:
   explicit OwnUserOnly(const std::wstring& sid) {
     const std::wstring sddl = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
-    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd_, nullptr)) {
+    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, sd_.put(), nullptr)) {
       attributes_.nLength = sizeof(attributes_);
-      attributes_.lpSecurityDescriptor = sd_;
+      attributes_.lpSecurityDescriptor = sd_.get();
       attributes_.bInheritHandle = FALSE;
     }
   }
-  ~OwnUserOnly() {
-    if (sd_) ::LocalFree(sd_);
-  }
-  OwnUserOnly(const OwnUserOnly&) = delete;
-  OwnUserOnly& operator=(const OwnUserOnly&) = delete;
   SECURITY_ATTRIBUTES* get() { return sd_ ? &attributes_ : nullptr; }
 
  private:
-  PSECURITY_DESCRIPTOR sd_ = nullptr;
+  UniqueLocal<PSECURITY_DESCRIPTOR> sd_;
   SECURITY_ATTRIBUTES attributes_{};
 };
 
 // An object someone else made under our name, even one that lets us in, is not ours to trust.
 bool OwnedBy(HANDLE object, const std::wstring& sid) {
   PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  if (::GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) !=
-      ERROR_SUCCESS) {
+  // The owner points into the descriptor, which the call allocated.
+  UniqueLocal<PSECURITY_DESCRIPTOR> sd;
+  if (::GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        sd.put()) != ERROR_SUCCESS) {
     return false;
   }
-  const bool ours = owner && SidText(owner) == sid;
-  ::LocalFree(sd);
-  return ours;
-}
-
-std::wstring FolderOf(const std::wstring& path) {
-  size_t end = path.find_last_of(L"\\/");
-  return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
+  return owner && SidText(owner) == sid;
 }
 
 std::wstring ProcessImage(DWORD pid) {
@@ -82,9 +71,7 @@ std::wstring ProcessImage(DWORD pid) {
 }  // namespace
 
 std::optional<FolderIdentity> FolderIdentityOf(const std::wstring& folder) {
-  UniqueFile handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  UniqueFile handle = OpenForAttributes(folder);
   if (!handle) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
@@ -97,24 +84,13 @@ std::optional<FolderIdentity> FolderIdentityOf(const std::wstring& folder) {
   if (identity.volume == 0) {
     // The drive-letter form where there is one; a folder without a drive letter still has its
     // device name.
-    std::wstring path;
-    for (DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_NT}) {
-      path.assign(MAX_PATH, L'\0');
-      DWORD n = ::GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
-                                            FILE_NAME_NORMALIZED | volume);
-      if (n >= path.size()) {
-        path.resize(n + 1);
-        n = ::GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
-                                        FILE_NAME_NORMALIZED | volume);
-      }
-      path.resize(n < path.size() ? n : 0);
-      if (!path.empty()) break;
-    }
-    if (path.empty()) return std::nullopt;
+    std::optional<std::wstring> path = FinalPathOf(handle.get(), VOLUME_NAME_DOS);
+    if (!path) path = FinalPathOf(handle.get(), VOLUME_NAME_NT);
+    if (!path) return std::nullopt;
     // Case kept: on a case-sensitive folder two names that differ only in case are two folders,
     // and the normalized final path already spells one folder one way.
     std::uint64_t hash = 14695981039346656037ull;
-    for (wchar_t c : path) {
+    for (wchar_t c : *path) {
       hash ^= static_cast<std::uint16_t>(c);
       hash *= 1099511628211ull;
     }
@@ -147,27 +123,23 @@ std::wstring InstanceName(const FolderIdentity& folder, const std::wstring& sid)
 
 SingleInstance::SingleInstance() = default;
 
-SingleInstance::~SingleInstance() {
-  if (view_) ::UnmapViewOfFile(view_);
-}
+SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::Claim(const std::wstring& folder) {
   folder_ = folder;
-  auto refuse = [&](DWORD code) {
-    return Error(FormatMessageText(Widen(texts::kGuardError), NoteFileIn(folder_)), code);
-  };
+  const std::wstring notePath = NoteFileIn(folder_);
   const auto identity = FolderIdentityOf(folder);
-  if (!identity) throw refuse(::GetLastError());
+  if (!identity) ThrowError(ErrorKind::Guard, texts::kGuardError, notePath);
   sid_ = CurrentUserSid();
-  if (sid_.empty()) throw refuse(::GetLastError());
+  if (sid_.empty()) ThrowError(ErrorKind::Guard, texts::kGuardError, notePath);
   name_ = InstanceName(*identity, sid_);
   OwnUserOnly security(sid_);
-  if (!security.get()) throw refuse(::GetLastError());
+  if (!security.get()) ThrowError(ErrorKind::Guard, texts::kGuardError, notePath);
 
   mutex_.reset(::CreateMutexW(security.get(), FALSE, (name_ + contract::kInstanceNoteSuffix).c_str()));
   DWORD error = ::GetLastError();
-  if (!mutex_) throw refuse(error);
-  if (!OwnedBy(mutex_.get(), sid_)) throw refuse(ERROR_ACCESS_DENIED);
+  if (!mutex_) ThrowError(ErrorKind::Guard, texts::kGuardError, notePath, error);
+  if (!OwnedBy(mutex_.get(), sid_)) ThrowError(ErrorKind::Guard, texts::kGuardError, notePath, ERROR_ACCESS_DENIED);
   if (error == ERROR_ALREADY_EXISTS) return false;
 
   // The published window's place exists from the claim on, so that nobody else can take it
@@ -175,17 +147,17 @@ bool SingleInstance::Claim(const std::wstring& folder) {
   mapping_.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, security.get(), PAGE_READWRITE, 0, sizeof(std::uint32_t),
                                       (name_ + contract::kInstanceWindowSuffix).c_str()));
   error = ::GetLastError();
-  if (!mapping_) throw refuse(error);
-  if (!OwnedBy(mapping_.get(), sid_)) throw refuse(ERROR_ACCESS_DENIED);
-  view_ = ::MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, sizeof(std::uint32_t));
-  if (!view_) throw refuse(::GetLastError());
-  *static_cast<volatile std::uint32_t*>(view_) = 0;
+  if (!mapping_) ThrowError(ErrorKind::Guard, texts::kGuardError, notePath, error);
+  if (!OwnedBy(mapping_.get(), sid_)) ThrowError(ErrorKind::Guard, texts::kGuardError, notePath, ERROR_ACCESS_DENIED);
+  view_.reset(::MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, sizeof(std::uint32_t)));
+  if (!view_) ThrowError(ErrorKind::Guard, texts::kGuardError, notePath);
+  *static_cast<volatile std::uint32_t*>(view_.get()) = 0;
   return true;
 }
 
 void SingleInstance::Publish(HWND window) {
   if (view_)
-    *static_cast<volatile std::uint32_t*>(view_) = static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window));
+    *static_cast<volatile std::uint32_t*>(view_.get()) = static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window));
 }
 
 void SingleInstance::BringUpRunning(UINT message) {
@@ -209,18 +181,13 @@ void SingleInstance::BringUpRunning(UINT message) {
     if (!mapping) {
       DWORD error = ::GetLastError();
       // Not yet there: the running instance is still starting.
-      if (error != ERROR_FILE_NOT_FOUND) {
-        throw Error(FormatMessageText(Widen(texts::kGuardError), notePath), error);
-      }
+      if (error != ERROR_FILE_NOT_FOUND) ThrowError(ErrorKind::Guard, texts::kGuardError, notePath, error);
     } else {
-      if (!OwnedBy(mapping.get(), sid_)) {
-        throw Error(FormatMessageText(Widen(texts::kGuardError), notePath), ERROR_ACCESS_DENIED);
-      }
+      if (!OwnedBy(mapping.get(), sid_))
+        ThrowError(ErrorKind::Guard, texts::kGuardError, notePath, ERROR_ACCESS_DENIED);
       HWND window = nullptr;
-      if (void* view = ::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, sizeof(std::uint32_t))) {
-        window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(*static_cast<volatile std::uint32_t*>(view)));
-        ::UnmapViewOfFile(view);
-      }
+      if (const UniqueView view(::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, sizeof(std::uint32_t))); view)
+        window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(*static_cast<volatile std::uint32_t*>(view.get())));
       DWORD pid = 0;
       if (window && ::IsWindow(window)) {
         if (!isNoteWindowHere(window, pid)) break;
@@ -232,7 +199,7 @@ void SingleInstance::BringUpRunning(UINT message) {
     }
     ::Sleep(kPollMs);
   }
-  throw Error(FormatMessageText(Widen(texts::kRunningNotFound), notePath));
+  ThrowError(ErrorKind::NotRunning, texts::kRunningNotFound, notePath, ERROR_SUCCESS);
 }
 
 }  // namespace pinslate

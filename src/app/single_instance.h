@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "win/win.h"
+#include "win/handles.h"
 
 namespace pinslate {
 
@@ -35,7 +35,7 @@ class SingleInstance {
   std::wstring sid_;
   UniqueKernelHandle mutex_;
   UniqueKernelHandle mapping_;
-  void* view_ = nullptr;
+  UniqueView view_;
 };
 
 // What a folder is, however it is reached: the serial of its volume and its index there. Every

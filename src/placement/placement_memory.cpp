@@ -11,7 +11,9 @@
 #include "win/contract.h"
 #include "win/module_path.h"
 #include "win/registry.h"
-#include "win/win.h"
+#include "win/error.h"
+#include "win/handles.h"
+#include "win/text.h"
 
 namespace pinslate {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "win/win.h"
+#include <windows.h>
 
 namespace pinslate {
 

@@ -6,7 +6,11 @@
 #include "core/fingerprint.h"
 #include "core/save_names.h"
 #include "core/time_grain.h"
-#include "win/win.h"
+#include "store/ansi_code_page.h"
+#include "win/error.h"
+#include "win/file_path.h"
+#include "win/handles.h"
+#include "win/text.h"
 
 #include <algorithm>
 #include <new>
@@ -16,12 +20,6 @@ namespace pinslate {
 
 namespace {
 constexpr int kMaxNumberedNames = 10000;
-
-// The code is taken where the default argument is evaluated: at the call, before any clean-up
-// can overwrite it.
-[[noreturn]] void ThrowCreateError(const std::wstring& path, DWORD code = ::GetLastError()) {
-  throw Error(FormatMessageText(Widen(texts::kCreateError), path), code);
-}
 
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
@@ -63,14 +61,6 @@ bool Describe(HANDLE file, DiskVersion& v, DWORD* attributes = nullptr) {
   if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)))
     v.changeTime = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
   return true;
-}
-
-// An open for attributes only: it reads no data and does not clash with another program's
-// open, whatever that one shares.
-UniqueFile OpenForAttributes(const std::wstring& path) {
-  return UniqueFile(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 // What the file is now: from a handle when one opens, else from the directory.
@@ -130,24 +120,20 @@ bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
          CSTR_EQUAL;
 }
 
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/:") + 1); }
-std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/:") + 1); }
-
 // Deletes the files in `folder` whose names are temporary names of an owner `isOwner` accepts.
 template <typename OwnerTest>
 void RemoveTemporaries(const std::wstring& folder, OwnerTest isOwner) {
   const std::wstring pattern = folder + L"*" + contract::kTemporaryMarker + L"*" + contract::kTemporaryExtension;
   WIN32_FIND_DATAW found{};
-  HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return;
+  UniqueFind find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  if (!find) return;
   do {
     const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
     const std::wstring_view owner =
         TemporaryOwner(found.cFileName, contract::kTemporaryMarker, contract::kTemporaryExtension);
     if (!(found.dwFileAttributes & skip) && !owner.empty() && isOwner(owner))
       ::DeleteFileW((folder + found.cFileName).c_str());
-  } while (::FindNextFileW(find, &found));
-  ::FindClose(find);
+  } while (::FindNextFileW(find.get(), &found));
 }
 
 struct RawFile {
@@ -158,22 +144,22 @@ struct RawFile {
 // The whole file in one read, from an open handle; size and time come from the handle, so they
 // belong to exactly these bytes.
 RawFile ReadThrough(HANDLE file, const std::wstring& path) {
-  auto openError = [&] { return Error(FormatMessageText(Widen(texts::kOpenError), path), ::GetLastError()); };
   RawFile raw;
-  if (!Describe(file, raw.disk)) throw openError();
-  if (raw.disk.size > 0x7FFFFFFF) throw Error(Widen(texts::kCapacityError));
+  if (!Describe(file, raw.disk)) ThrowError(ErrorKind::Open, texts::kOpenError, path);
+  if (raw.disk.size > 0x7FFFFFFF) ThrowError(ErrorKind::Capacity, texts::kCapacityError, {}, ERROR_SUCCESS);
   try {
     raw.bytes.assign(static_cast<size_t>(raw.disk.size), '\0');
   } catch (const std::length_error&) {
-    throw Error(Widen(texts::kCapacityError));
+    ThrowError(ErrorKind::Capacity, texts::kCapacityError, {}, ERROR_SUCCESS);
   } catch (const std::bad_alloc&) {
-    throw Error(Widen(texts::kCapacityError));
+    ThrowError(ErrorKind::Capacity, texts::kCapacityError, {}, ERROR_SUCCESS);
   }
   DWORD got = 0;
-  if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) throw openError();
+  if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+    ThrowError(ErrorKind::Open, texts::kOpenError, path);
   if (!raw.bytes.empty() && (!::ReadFile(file, raw.bytes.data(), static_cast<DWORD>(raw.bytes.size()), &got, nullptr) ||
                              got != raw.bytes.size()))
-    throw openError();
+    ThrowError(ErrorKind::Open, texts::kOpenError, path);
   raw.disk.fingerprint = Fingerprint(raw.bytes);
   raw.disk.seenAt = SystemNow();
   return raw;
@@ -183,7 +169,7 @@ RawFile ReadThrough(HANDLE file, const std::wstring& path) {
 RawFile ReadWhole(const std::wstring& path) {
   UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) throw Error(FormatMessageText(Widen(texts::kOpenError), path), ::GetLastError());
+  if (!file) ThrowError(ErrorKind::Open, texts::kOpenError, path);
   return ReadThrough(file.get(), path);
 }
 
@@ -203,10 +189,10 @@ UniqueFile CreateTemporary(const std::wstring& target, DWORD attributes, std::ws
     const DWORD code = ::GetLastError();
     // Something of that name is there (a file, a folder): not ours, leave it and take the next.
     if (NameTaken(code) || ::GetFileAttributesW(tmp.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    ThrowCreateError(target, code);
+    ThrowError(ErrorKind::Create, texts::kCreateError, target, code);
   }
   // Every name tried was taken: that is what stands in the way.
-  ThrowCreateError(tmp, ERROR_FILE_EXISTS);
+  ThrowError(ErrorKind::Create, texts::kCreateError, tmp, ERROR_FILE_EXISTS);
 }
 
 // Writes a temporary file beside the target; the caller moves it into place.
@@ -223,7 +209,7 @@ std::wstring WriteTemporary(const std::wstring& target, std::string_view bytes, 
       const DWORD code = ok ? ERROR_DISK_FULL : ::GetLastError();
       file.reset();
       ::DeleteFileW(tmp.c_str());
-      throw Error(Widen(texts::kWriteError), code);
+      ThrowError(ErrorKind::Write, texts::kWriteError, {}, code);
     }
   }
   // The swap must not reach the disk before the bytes do.
@@ -231,7 +217,7 @@ std::wstring WriteTemporary(const std::wstring& target, std::string_view bytes, 
     const DWORD code = ::GetLastError();
     file.reset();
     ::DeleteFileW(tmp.c_str());
-    throw Error(Widen(texts::kWriteError), code);
+    ThrowError(ErrorKind::Flush, texts::kWriteError, {}, code);
   }
   return tmp;
 }
@@ -273,16 +259,9 @@ LoadedNote ReadNoteFile(const std::wstring& path) {
 std::wstring SaveTargetOf(const std::wstring& path) {
   UniqueFile file = OpenForAttributes(path);
   if (!file) return path;
-  std::wstring final(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = ::GetFinalPathNameByHandleW(file.get(), final.data(), static_cast<DWORD>(final.size()), 0);
-    if (n == 0) return path;
-    if (n < final.size()) {
-      final.resize(n);
-      break;
-    }
-    final.resize(n);
-  }
+  std::optional<std::wstring> finalPath = FinalPathOf(file.get());
+  if (!finalPath) return path;
+  std::wstring& final = *finalPath;
   // Shown in messages: without the long-path prefix where the name does not need it.
   if (final.size() < MAX_PATH) {
     if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) {
@@ -353,21 +332,21 @@ std::wstring CopyToNew(const std::wstring& path, const std::wstring& stem, const
   const std::wstring first = stem + ext;
   std::wstring tmp;
   CreateTemporary(first, 0, tmp).reset();
-  auto fail = [&](DWORD code) {
+  auto fail = [&](ErrorKind kind, DWORD code) {
     ::DeleteFileW(tmp.c_str());
-    ThrowCreateError(first, code);
+    ThrowError(kind, texts::kCreateError, first, code);
   };
-  if (!::CopyFileW(path.c_str(), tmp.c_str(), FALSE)) fail(::GetLastError());
+  if (!::CopyFileW(path.c_str(), tmp.c_str(), FALSE)) fail(ErrorKind::Create, ::GetLastError());
   {
     UniqueFile copy(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!copy || !::FlushFileBuffers(copy.get())) fail(::GetLastError());
+    if (!copy || !::FlushFileBuffers(copy.get())) fail(ErrorKind::Flush, ::GetLastError());
   }
   for (int n = 1; n <= kMaxNumberedNames; ++n) {
     std::wstring name = NumberedStem(stem, n) + ext;
     if (::MoveFileExW(tmp.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return name;
     if (!NameTaken(::GetLastError())) break;
   }
-  fail(::GetLastError());
+  fail(ErrorKind::Create, ::GetLastError());
   return {};
 }
 
@@ -453,7 +432,7 @@ DiskVersion SaveKeeping(const std::wstring& path, std::string_view bytes, const 
   DWORD attrs = ::GetFileAttributesW(path.c_str());
   // Not every file system refuses to replace a read-only file; we do.
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-    ThrowCreateError(path, ERROR_ACCESS_DENIED);
+    ThrowError(ErrorKind::Replace, texts::kCreateError, path, ERROR_ACCESS_DENIED);
   // The replaced file's attributes go with the new one: the temporary file has them from its
   // creation, and they are set again should the move not keep them.
   constexpr DWORD kKept =
@@ -499,13 +478,13 @@ DiskVersion SaveKeeping(const std::wstring& path, std::string_view bytes, const 
     if (!held || !Describe(held.get(), now)) now = IdentityOf(path);
     if (now.exists && !(checked.exists && SameTimesAndIdentity(now, checked))) {
       if (round < kMaxRechecks) continue;
-      ThrowCreateError(path, ERROR_SHARING_VIOLATION);
+      ThrowError(ErrorKind::Replace, texts::kCreateError, path, ERROR_SHARING_VIOLATION);
     }
     // The swap cannot pass an open handle of the target everywhere: let go right before it.
     held.reset();
     if (::MoveFileExW(tmp.path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
     const DWORD code = ::GetLastError();
-    if (!WorthRetrying(code) || !patience.Wait()) ThrowCreateError(path, code);
+    if (!WorthRetrying(code) || !patience.Wait()) ThrowError(ErrorKind::Replace, texts::kCreateError, path, code);
   }
   tmp.path.clear();
   // Asked after the move, size, times and index are the note file's.
@@ -533,7 +512,7 @@ std::wstring WriteNew(const std::wstring& stem, const std::wstring& ext, std::st
   }
   const DWORD code = ::GetLastError();
   ::DeleteFileW(tmp.c_str());
-  ThrowCreateError(first, code);
+  ThrowError(ErrorKind::Create, texts::kCreateError, first, code);
 }
 
 void RemoveSaveLeftovers(const std::wstring& notePath) {

@@ -5,7 +5,10 @@
 #include "core/texts.h"
 #include "store/note_file.h"
 #include "win/contract.h"
-#include "win/win.h"
+#include "win/error.h"
+#include "win/file_path.h"
+#include "win/handles.h"
+#include "win/text.h"
 
 namespace pinslate {
 
@@ -23,7 +26,7 @@ bool FolderRefusesWrites(const std::wstring& folder) {
 }
 
 bool CannotBeWritten(const std::wstring& path) {
-  if (FolderRefusesWrites(path.substr(0, path.find_last_of(L"\\/") + 1))) return true;
+  if (FolderRefusesWrites(FolderOf(path))) return true;
   const DWORD attrs = ::GetFileAttributesW(path.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) return false;
   if (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return true;
@@ -36,12 +39,15 @@ bool CannotBeWritten(const std::wstring& path) {
 
 std::wstring WriteRescueCopy(const std::wstring& stem, const std::wstring& ext, std::string_view bytes) {
   wchar_t local[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, local)))
-    throw Error(FormatMessageText(Widen(texts::kCreateError), stem + ext), ERROR_PATH_NOT_FOUND);
+  if (FAILED(
+          ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, local))) {
+    const std::wstring name = stem + ext;
+    ThrowError(ErrorKind::Create, texts::kCreateError, name, ERROR_PATH_NOT_FOUND);
+  }
   const std::wstring folder = std::wstring(local) + L"\\" + contract::kRescueFolder;
   if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
     const DWORD code = ::GetLastError();
-    if (code != ERROR_ALREADY_EXISTS) throw Error(FormatMessageText(Widen(texts::kCreateError), folder), code);
+    if (code != ERROR_ALREADY_EXISTS) ThrowError(ErrorKind::Create, texts::kCreateError, folder, code);
   }
   return WriteNew(folder + L"\\" + stem, ext, bytes);
 }

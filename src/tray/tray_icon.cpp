@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "ui/form.h"
+#include "win/system_library.h"
 
 namespace pinslate {
 

@@ -3,7 +3,7 @@
 // holds the user's text, not its purpose).
 #include <string>
 
-#include "win/win.h"
+#include <windows.h>
 
 namespace pinslate {
 

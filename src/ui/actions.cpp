@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "win/text.h"
+
 namespace pinslate {
 
 namespace {

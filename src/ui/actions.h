@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/key_text.h"
-#include "win/win.h"
+#include "win/handles.h"
 
 namespace pinslate {
 

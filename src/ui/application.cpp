@@ -9,6 +9,8 @@
 
 #include "core/error_text.h"
 #include "ui/form.h"
+#include "win/error.h"
+#include "win/handles.h"
 
 namespace pinslate {
 
@@ -68,11 +70,11 @@ void Application::Terminate() { ::PostQuitMessage(0); }
 namespace {
 // The system's own words for a failure that carries no message of ours.
 std::wstring SystemMessage(DWORD code) {
-  wchar_t* text = nullptr;
+  UniqueLocal<wchar_t*> text;
   const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-  DWORD n = ::FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message(text ? text : L"", n);
-  ::LocalFree(text);
+  // With FORMAT_MESSAGE_ALLOCATE_BUFFER the buffer argument receives the allocated text.
+  DWORD n = ::FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(text.put()), 0, nullptr);
+  std::wstring message(text ? text.get() : L"", text ? n : 0);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
   return message.empty() ? L"Error " + std::to_wstring(code) : message;
 }

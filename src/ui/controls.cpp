@@ -1,5 +1,8 @@
 #include "ui/controls.h"
 #include "win/contract.h"
+#include "win/error.h"
+#include "win/handles.h"
+#include "win/text.h"
 
 namespace pinslate {
 
@@ -7,7 +10,7 @@ HWND CreateControl(const wchar_t* className, const wchar_t* text, DWORD style, D
                    HWND parent, int id) {
   HWND h = ::CreateWindowExW(exStyle, className, text, style, b.left, b.top, b.width, b.height, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
-  if (!h) throw Error(L"CreateWindowEx failed for a control");
+  if (!h) ThrowError(ErrorKind::Window, "CreateWindowEx failed for a control");
   return h;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ui/window.h"
+#include "win/handles.h"
 
 namespace pinslate {
 
@@ -38,10 +39,7 @@ class Memo : public Window {
       const std::u16string copy = Text();
       return use(std::u16string_view(copy));
     }
-    struct Unlock {
-      HLOCAL buffer;
-      ~Unlock() { ::LocalUnlock(buffer); }
-    } unlock{buffer};
+    const ScopeExit unlock([buffer] { ::LocalUnlock(buffer); });
     return use(std::u16string_view(text, length));
   }
   // False when the edit field refuses the text (its capacity is exceeded).

@@ -4,6 +4,7 @@
 
 #include "core/scaling.h"
 #include "win/dpi.h"
+#include "win/text.h"
 
 namespace pinslate {
 

@@ -4,6 +4,9 @@
 // layout follows every resize.
 #include <string_view>
 #include <vector>
+#include <memory>
+
+#include "win/handles.h"
 
 #include "core/key_text.h"
 #include "ui/controls.h"

@@ -2,6 +2,7 @@
 #include "win/contract.h"
 
 #include "ui/application.h"
+#include "win/error.h"
 
 namespace pinslate {
 
@@ -42,10 +43,11 @@ void Window::CreateOwnClass(const wchar_t* className, const wchar_t* title, DWOR
         static_cast<HICON>(::LoadImageW(inst, contract::kMainIconResource, IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
                                         ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR | LR_SHARED));
     wc.lpszClassName = className;
-    ::RegisterClassExW(&wc);
+    // Without its class no window of it can be made: the failure is the registration's.
+    if (!::RegisterClassExW(&wc)) ThrowError(ErrorKind::Window, "RegisterClassEx failed for %s", className);
   }
   ::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent, id, inst, this);
-  if (!hwnd_) throw Error(L"CreateWindowEx failed for " + std::wstring(className));
+  if (!hwnd_) ThrowError(ErrorKind::Window, "CreateWindowEx failed for %s", className);
 }
 
 void Window::Subclass(HWND hwnd) {

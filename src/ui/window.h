@@ -5,7 +5,7 @@
 // Events, on this class's descendants and on the small objects beside them (actions, menus):
 // public std::function members named On<What>, empty when nobody listens. Whoever takes one
 // over keeps the handler that was there and calls it.
-#include "win/win.h"
+#include <windows.h>
 
 namespace pinslate {
 

@@ -1,5 +1,7 @@
 #include "win/dpi.h"
 
+#include "win/handles.h"
+
 namespace pinslate {
 
 namespace {

@@ -2,7 +2,7 @@
 // Pixels per inch of a window: its monitor's where Windows keeps them per monitor (Windows 10,
 // version 1607 and later), the screen's elsewhere. The newer calls are looked up at run time,
 // so that the program still starts on older Windows.
-#include "win/win.h"
+#include <windows.h>
 
 namespace pinslate {
 

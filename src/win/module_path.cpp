@@ -1,6 +1,8 @@
 #include "win/module_path.h"
 
-#include "win/win.h"
+#include <windows.h>
+
+#include "win/file_path.h"
 
 namespace pinslate {
 
@@ -16,21 +18,10 @@ std::wstring ExecutablePath() {
   }
 }
 
-namespace {
-size_t FolderEnd(const std::wstring& path) {
-  size_t pos = path.find_last_of(L"\\:");
-  return pos == std::wstring::npos ? 0 : pos + 1;
-}
-}  // namespace
-
-std::wstring ExecutableFolder() {
-  std::wstring path = ExecutablePath();
-  return path.substr(0, FolderEnd(path));
-}
+std::wstring ExecutableFolder() { return FolderOf(ExecutablePath()); }
 
 std::wstring ExecutableBaseName() {
-  std::wstring path = ExecutablePath();
-  std::wstring name = path.substr(FolderEnd(path));
+  std::wstring name = NameOf(ExecutablePath());
   if (auto dot = name.find_last_of(L'.'); dot != std::wstring::npos) name.resize(dot);
   return name;
 }

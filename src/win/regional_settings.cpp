@@ -2,7 +2,9 @@
 
 #include <iterator>
 
-#include "win/win.h"
+#include <windows.h>
+
+#include "win/text.h"
 
 namespace pinslate {
 

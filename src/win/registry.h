@@ -3,7 +3,7 @@
 // failures.
 #include <string>
 
-#include "win/win.h"
+#include "win/handles.h"
 
 namespace pinslate {
 

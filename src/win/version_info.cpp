@@ -5,7 +5,7 @@
 #include "core/texts.h"
 #include "core/version_text.h"
 #include "win/module_path.h"
-#include "win/win.h"
+#include "win/system_library.h"
 
 namespace pinslate {
 

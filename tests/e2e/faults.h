@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "harness.h"
+#include "win/handles.h"
 
 namespace pinslate::e2e {
 
@@ -104,18 +105,12 @@ class HeldOpen {
   explicit HeldOpen(const std::wstring& path)
       : h_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                        nullptr)) {
-    EXPECT_NE(h_, INVALID_HANDLE_VALUE) << "cannot hold " << Narrow(path) << " open: " << GetLastError();
+    EXPECT_TRUE(h_) << "cannot hold " << Narrow(path) << " open: " << GetLastError();
   }
-  ~HeldOpen() { Release(); }
-  HeldOpen(const HeldOpen&) = delete;
-  HeldOpen& operator=(const HeldOpen&) = delete;
-  void Release() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
+  void Release() { h_.reset(); }
 
  private:
-  HANDLE h_;
+  UniqueFile h_;
 };
 
 inline void SetReadOnly(const std::wstring& path, bool on) {
@@ -140,8 +135,8 @@ inline std::optional<int> RunUnix(const std::string& command, Ms timeout = 20s) 
   if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     return std::nullopt;
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  // Neither handle tells anything: the status comes through the file.
+  const UniqueKernelHandle thread(pi.hThread), process(pi.hProcess);
   const std::wstring result = WindowsPathOf(marker);
   if (!WaitUntil([&] { return FileExists(result); }, timeout, 20ms)) return std::nullopt;
   const auto text = ReadBytes(result);
@@ -186,15 +181,15 @@ class FullDisk {
 
   // Takes every free byte: writes until the medium refuses.
   void Fill() const {
-    HANDLE f =
-        CreateFileW(FillerPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    UniqueFile f(
+        CreateFileW(FillerPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(f);
     std::string chunk(4096, 'f');
     for (DWORD written = 1; written > 0;) {
       written = 0;
-      if (!WriteFile(f, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr)) break;
+      if (!WriteFile(f.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr)) break;
     }
-    CloseHandle(f);
+    f.reset();
     ULARGE_INTEGER avail{};
     ASSERT_TRUE(GetDiskFreeSpaceExW(dir_.c_str(), &avail, nullptr, nullptr));
     ASSERT_LT(avail.QuadPart, 4096u) << "the disk is not full";

@@ -1029,7 +1029,7 @@ std::wstring UserSid() {
   EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
   wchar_t* sid = nullptr;
   EXPECT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid));
-  const UniqueLocal sidOwner(sid);
+  const UniqueLocal<wchar_t*> sidOwner(sid);
   return sid ? sid : L"";
 }
 

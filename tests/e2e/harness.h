@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/texts.h"
-#include "win/win.h"
+#include "win/handles.h"
 
 namespace pinslate::e2e {
 
@@ -39,16 +39,6 @@ inline constexpr int Backup = 115;        // Button5
 // The tray icon's callback: message, icon id; lParam carries the mouse message.
 inline constexpr UINT kTrayMessage = WM_APP + 1;
 inline constexpr WPARAM kTrayIconId = 1;
-
-// Owners the program has no use for, made from its UniqueHandle (win/win.h): a search of a
-// folder, memory that LocalFree releases, a mapped view of a file.
-struct FindTraits {
-  static bool Valid(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-  static void Close(HANDLE h) { ::FindClose(h); }
-};
-using UniqueFind = UniqueHandle<HANDLE, FindTraits>;
-using UniqueLocal = UniqueHandle<HLOCAL, NullInvalid<HLOCAL, ::LocalFree>>;
-using UniqueView = UniqueHandle<void*, NullInvalid<LPCVOID, ::UnmapViewOfFile>>;
 
 using Bytes = std::optional<std::string>;  // a file's bytes; nullopt when it cannot be read
 

@@ -23,7 +23,7 @@ UniqueKernelHandle MutexWith(const std::wstring& name, const std::wstring& sddl)
   PSECURITY_DESCRIPTOR sd = nullptr;
   EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
       << GetLastError();
-  const UniqueLocal sdOwner(sd);
+  const UniqueLocal<PSECURITY_DESCRIPTOR> sdOwner(sd);
   SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
   UniqueKernelHandle m(CreateMutexW(&sa, FALSE, name.c_str()));
   EXPECT_NE(m.get(), nullptr) << "cannot create the mutex: " << GetLastError();

@@ -18,6 +18,7 @@
 #include "faults.h"
 #include "harness.h"
 #include "wine_tray.h"
+#include "win/handles.h"
 
 namespace pinslate::e2e {
 namespace {
@@ -225,16 +226,15 @@ TEST(ScaledDisplay, StartShowsTheWholeBarAndTheNotesLines) {
 // WM_DPICHANGED as Windows sends it when the window moves to a monitor of another scale: the
 // new pixels per inch in both halves of wParam, lParam a rectangle in the receiver's memory.
 void SendDpiChanged(const Program& p, int dpi, const RECT& suggested) {
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, p.Pid());
-  ASSERT_NE(process, nullptr);
-  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  UniqueKernelHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, p.Pid()));
+  ASSERT_TRUE(process);
+  void* remote = VirtualAllocEx(process.get(), nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   ASSERT_NE(remote, nullptr);
-  ASSERT_TRUE(WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr));
+  const ScopeExit release([&] { VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE); });
+  ASSERT_TRUE(WriteProcessMemory(process.get(), remote, &suggested, sizeof suggested, nullptr));
   DWORD_PTR answer = 0;
   EXPECT_TRUE(SendMessageTimeoutW(p.Main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote),
                                   SMTO_ABORTIFHUNG, 5000, &answer));
-  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  CloseHandle(process);
 }
 
 RECT ScaledRect(const RECT& r, int to, int from) {

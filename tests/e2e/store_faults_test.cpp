@@ -10,6 +10,7 @@
 #include "e2e_util.h"
 #include "faults.h"
 #include "harness.h"
+#include "win/handles.h"
 
 namespace pinslate::e2e {
 namespace {
@@ -33,17 +34,16 @@ struct Times {
 
 Times TimesOf(const std::wstring& path) {
   Times t;
-  HANDLE f = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return t;
+  UniqueFile f(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return t;
   FILE_BASIC_INFO basic{};
-  if (GetFileInformationByHandleEx(f, FileBasicInfo, &basic, sizeof basic)) {
+  if (GetFileInformationByHandleEx(f.get(), FileBasicInfo, &basic, sizeof basic)) {
     t.lastWrite = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
     t.change = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
   }
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(f, &size)) t.size = static_cast<std::uint64_t>(size.QuadPart);
-  CloseHandle(f);
+  if (GetFileSizeEx(f.get(), &size)) t.size = static_cast<std::uint64_t>(size.QuadPart);
   return t;
 }
 
@@ -435,18 +435,16 @@ TEST_P(WhatTheNoteFileIs, SurvivesASaveByKey_XInput) {
   const std::wstring sync = box.Path(L"sync\\");
   std::wstring written = box.NotePath();
   // DeleteFileW on a Unix symbolic link deletes its target under Wine: the link goes first.
-  struct LinkRemover {
-    std::string link;
-    ~LinkRemover() {
-      if (!link.empty()) RunUnix("rm -f " + link);
-    }
-  } remover;
+  std::string link;
+  const ScopeExit removeLink([&] {
+    if (!link.empty()) RunUnix("rm -f " + link);
+  });
   if (GetParam() == Kind::SymbolicLink) {
     ASSERT_TRUE(CreateDirectoryW(sync.c_str(), nullptr));
     written = sync + L"notes.txt";
     WriteBytes(written, "linked");
-    remover.link = UnixPathOf(box.NotePath());
-    ASSERT_EQ(RunUnix("ln -s " + UnixPathOf(written) + " " + remover.link), 0);
+    link = UnixPathOf(box.NotePath());
+    ASSERT_EQ(RunUnix("ln -s " + UnixPathOf(written) + " " + link), 0);
   } else {
     box.WriteNote("linked");
     ASSERT_TRUE(SetFileAttributesW(box.NotePath().c_str(), FILE_ATTRIBUTE_HIDDEN));

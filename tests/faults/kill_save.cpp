@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "drive.h"
+#include "win/handles.h"
 
 namespace pinslate::bench {
 namespace {
@@ -101,13 +102,12 @@ void ReplaceAndShow(Running& p, const std::string& text) {
 std::vector<std::wstring> Leftovers(const std::wstring& dir) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
+  UniqueFind h(FindFirstFileW((dir + L"*").c_str(), &fd));
+  if (!h) return names;
   do {
     const std::wstring n = fd.cFileName;
     if (n != L"." && n != L".." && n != L"Pinslate.exe" && n != L"Pinslate.txt") names.push_back(n);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+  } while (FindNextFileW(h.get(), &fd));
   return names;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "drive.h"
+#include "win/handles.h"
 
 namespace pinslate::bench {
 namespace {
@@ -110,14 +111,13 @@ struct Run {
 
 // Another program rewrites the note in place, flushed or not.
 void OtherWrites(const std::wstring& note, const std::string& text, bool flush) {
-  HANDLE h = CreateFileW(note.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) Fail("the other program cannot open the note");
+  UniqueFile h(CreateFileW(note.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) Fail("the other program cannot open the note");
   DWORD n = 0;
-  if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n != text.size())
+  if (!WriteFile(h.get(), text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n != text.size())
     Fail("the other program's write failed");
-  if (flush && !FlushFileBuffers(h)) Fail("the other program's flush failed");
-  CloseHandle(h);
+  if (flush && !FlushFileBuffers(h.get())) Fail("the other program's flush failed");
 }
 
 int Scenario(const std::wstring& dir, const std::string& name) {

@@ -10,8 +10,8 @@ namespace pinslate::test {
 namespace {
 void RemoveTree(const std::wstring& folder) {
   WIN32_FIND_DATAW found{};
-  HANDLE find = ::FindFirstFileW((folder + L"*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
+  UniqueFind find(::FindFirstFileW((folder + L"*").c_str(), &found));
+  if (!find) return;
   do {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
@@ -23,8 +23,7 @@ void RemoveTree(const std::wstring& folder) {
     } else {
       ::DeleteFileW(path.c_str());
     }
-  } while (::FindNextFileW(find, &found));
-  ::FindClose(find);
+  } while (::FindNextFileW(find.get(), &found));
 }
 }  // namespace
 
@@ -46,13 +45,12 @@ ScratchFolder::~ScratchFolder() {
 std::vector<std::wstring> ScratchFolder::Names() const {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found{};
-  HANDLE find = ::FindFirstFileW((path_ + L"*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  UniqueFind find(::FindFirstFileW((path_ + L"*").c_str(), &found));
+  if (!find) return names;
   do {
     const std::wstring name = found.cFileName;
     if (name != L"." && name != L"..") names.push_back(name);
-  } while (::FindNextFileW(find, &found));
-  ::FindClose(find);
+  } while (::FindNextFileW(find.get(), &found));
   std::sort(names.begin(), names.end());
   return names;
 }

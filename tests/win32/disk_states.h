@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win/win.h"
+#include "win/handles.h"
 
 namespace pinslate::test {
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "ui/application.h"
-#include "win/win.h"
+#include "win/error.h"
+#include "win/text.h"
 
 namespace pinslate {
 namespace {

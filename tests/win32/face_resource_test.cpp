@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/face_pixels.h"
+#include "win/handles.h"
 
 namespace pinslate {
 namespace {
@@ -144,11 +145,12 @@ TEST(FaceResources, WrittenIcoFilesLoadAndDrawAsThePixelTables) {
     const std::wstring path = std::wstring(folder) + L"pinslate-face-" + std::to_wstring(GetCurrentProcessId()) +
                               (written ? L"-written.ico" : L"-empty.ico");
     const std::vector<std::uint8_t> bytes = FaceIcoFile(written);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
     DWORD done = 0;
-    const BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-    CloseHandle(file);
+    const BOOL wrote = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    file.reset();
     ASSERT_TRUE(wrote && done == bytes.size());
     for (int size : kFaceSizes) {
       SCOPED_TRACE(testing::Message() << (written ? "written " : "empty ") << size);

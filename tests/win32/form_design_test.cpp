@@ -20,6 +20,7 @@
 #include "placement/placement_memory.h"
 #include "ui/application.h"
 #include "ui/design.h"
+#include "win/text.h"
 
 namespace pinslate {
 namespace {

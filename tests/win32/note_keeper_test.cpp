@@ -13,6 +13,8 @@
 #include "core/texts.h"
 #include "disk_states.h"
 #include "win/contract.h"
+#include "win/error.h"
+#include "win/text.h"
 
 namespace pinslate {
 namespace {
@@ -171,6 +173,10 @@ void EditorsText(Keeping& k) {
 }
 void Delete(Keeping& k) { ASSERT_TRUE(::DeleteFileW(k.Note().c_str())); }
 void Hold(Keeping& k) { k.hold_ = test::HoldOpen(k.Note()); }
+void LongerAndHold(Keeping& k) {
+  Longer(k);
+  Hold(k);
+}
 void MakeReadOnly(Keeping& k) { test::SetReadOnly(k.Note()); }
 
 // The editor's text in the note file, nothing beside it, no box.
@@ -262,6 +268,17 @@ const KeeperCase kCases[] = {
     {"TimeOnlyCatchUp", kMine, false, SameSize, CatchUp, ShowsTheirs},
     {"IdentityOnlyCatchUp", kMine, false, RenamedOverWithTheOldTime, CatchUp, ShowsTheirs},
     {"OldTimePutBackCatchUp", kMine, false, OldTimePutBack, CatchUp, ShowsTheirs},
+    // A read the writer's hold refused is tried again once it lets go: the file is no version
+    // the editor refused.
+    {"HeldOpenCatchUp", kMine, false, LongerAndHold, CatchUp,
+     [](Keeping& k) {
+       EXPECT_TRUE(k.thrown_.empty() && k.editor_.errors.empty());
+       EXPECT_EQ(k.editor_.text, Utf8ToUtf16(kMine));
+       k.hold_.reset();
+       CatchUp(k);
+       EXPECT_EQ(k.editor_.text, Utf8ToUtf16(kTheirsLonger));
+       EXPECT_FALSE(k.keeper_.Unsaved());
+     }},
     // Typed text is never replaced by what is on disk: the save keeps theirs aside.
     {"TimeOnlyTypedCatchUp", kMine, true, SameSize, CatchUp,
      [](Keeping& k) {
@@ -381,6 +398,22 @@ TEST_P(KeepingWhileOpen, KeepsWhatTheUserTypedAndWhatAnotherProgramWrote) {
 
 INSTANTIATE_TEST_SUITE_P(DiskStates, KeepingWhileOpen, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A note held by its writer at the start is read once it lets go; until then it is a note the
+// editor does not know, not one it could not take: a log-off with nothing typed writes nothing.
+TEST_F(Keeping, ANoteHeldAtTheStartIsLeftAloneAndLoadedOnceLetGo) {
+  test::WriteInPlace(Note(), kMine);
+  hold_ = test::HoldOpen(Note());
+  Open();
+  EXPECT_EQ(thrown_, std::vector<std::wstring>{FormatMessageText(Widen(texts::kOpenError), Note())});
+  hold_.reset();
+  SessionEnd(*this);
+  EXPECT_EQ(OnDisk(), kMine);
+  EXPECT_EQ(folder_.Names(), std::vector<std::wstring>{L"Pinslate.txt"});
+  CatchUp(*this);
+  EXPECT_EQ(editor_.text, Utf8ToUtf16(kMine));
+  EXPECT_EQ(thrown_.size(), 1u);
+}
 
 class KeepingFromTheStart : public Keeping, public ::testing::WithParamInterface<StartCase> {};
 

@@ -9,6 +9,8 @@
 #include "disk_states.h"
 #include "store/note_file.h"
 #include "win/contract.h"
+#include "win/error.h"
+#include "win/text.h"
 
 namespace pinslate {
 namespace {
@@ -37,6 +39,7 @@ struct Outcome {
   bool threw = false;
   std::wstring message;
   DWORD code = 0;
+  std::optional<ErrorKind> kind;
   LoadedNote loaded;
   bool changed = false;
   std::optional<OtherVersion> other;
@@ -185,6 +188,7 @@ const StoreCase kCases[] = {
        EXPECT_TRUE(o.threw);
        EXPECT_EQ(o.message, FormatMessageText(Widen(texts::kOpenError), f.NotePath()));
        EXPECT_EQ(o.code, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+       EXPECT_EQ(o.kind, ErrorKind::Open);
      }},
     {"NoFileCheck", Removed, Event::Check, NoChange},
     {"NoFileCompare", Removed, Event::Compare, NoChange},
@@ -247,16 +251,19 @@ const StoreCase kCases[] = {
        EXPECT_TRUE(o.threw);
        EXPECT_EQ(o.message, FormatMessageText(Widen(texts::kOpenError), f.NotePath()));
        EXPECT_EQ(o.code, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+       EXPECT_EQ(o.kind, ErrorKind::Open) << "the keeping tries such a read again";
      }},
     {"HeldOpenReplace", HeldOpen, Event::Replace,
      [](const Outcome& o, ScratchFolder& f) {
        EXPECT_NE(o.code, 0u);
+       EXPECT_EQ(o.kind, ErrorKind::Replace);
        RefusedAndKept(o, f, kMine);
      }},
     {"ReadOnlyReplace", ReadOnly, Event::Replace,
      [](const Outcome& o, ScratchFolder& f) {
        EXPECT_EQ(o.message, FormatMessageText(Widen(texts::kCreateError), f.NotePath()));
        EXPECT_EQ(o.code, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+       EXPECT_EQ(o.kind, ErrorKind::Replace);
        RefusedAndKept(o, f, kMine);
      }},
     {"NulRead", WithNul, Event::Read,
@@ -280,6 +287,7 @@ const StoreCase kCases[] = {
        EXPECT_TRUE(o.threw);
        EXPECT_EQ(o.message, Widen(texts::kCapacityError));
        EXPECT_EQ(o.code, 0u);
+       EXPECT_EQ(o.kind, ErrorKind::Capacity) << "the keeping does not try such a read again";
      }},
     {"HugeCompare", Huge, Event::Compare, ChangedUnread},
     {"LeftoverStart", Leftover, Event::Start,
@@ -331,6 +339,7 @@ TEST_P(NoteStore, TellsWhatAnotherProgramDidAndLosesNoBytes) {
       o.threw = true;
       o.message = e.message();
       o.code = e.code();
+      o.kind = e.kind();
     }
   }
   c.expect(o, folder_);

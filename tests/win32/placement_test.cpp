@@ -16,6 +16,8 @@
 #include "placement/placement_memory.h"
 #include "ui/application.h"
 #include "ui/form.h"
+#include "win/error.h"
+#include "win/handles.h"
 
 // Found by argument-dependent lookup, so they live where RECT does.
 inline bool operator==(const RECT& a, const RECT& b) {
@@ -144,14 +146,12 @@ class PlacementTest : public ::testing::Test {
 
   // Gives `path` a security descriptor that allows reading and deleting only.
   static void MakeReadOnly(const std::wstring& path) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
-    PSECURITY_DESCRIPTOR sd = nullptr;
+    UniqueKey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, key.put()), ERROR_SUCCESS);
+    UniqueLocal<PSECURITY_DESCRIPTOR> sd;
     ASSERT_TRUE(
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KRSD;;;WD)", SDDL_REVISION_1, &sd, nullptr));
-    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
-    LocalFree(sd);
-    RegCloseKey(key);
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KRSD;;;WD)", SDDL_REVISION_1, sd.put(), nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, sd.get()), ERROR_SUCCESS);
   }
 
   static bool Exists(const std::wstring& path) {

@@ -22,6 +22,8 @@
 #include "tray/tray_icon.h"
 #include "ui/actions.h"
 #include "ui/application.h"
+#include "win/error.h"
+#include "win/handles.h"
 
 namespace pinslate {
 namespace {
@@ -174,18 +176,17 @@ class ShellMemory {
   explicit ShellMemory(HWND windowThere) {
     DWORD pid = 0;
     GetWindowThreadProcessId(windowThere, &pid);
-    process_ =
-        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    process_.reset(
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION, FALSE, pid));
     if (!process_) return;
     BOOL shellWow = FALSE, selfWow = FALSE;
-    IsWow64Process(process_, &shellWow);
+    IsWow64Process(process_.get(), &shellWow);
     IsWow64Process(GetCurrentProcess(), &selfWow);
     wide_ = selfWow && !shellWow;
-    at_ = static_cast<BYTE*>(VirtualAllocEx(process_, nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    at_ = static_cast<BYTE*>(VirtualAllocEx(process_.get(), nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   }
   ~ShellMemory() {
-    if (at_) VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
-    if (process_) CloseHandle(process_);
+    if (at_) VirtualFreeEx(process_.get(), at_, 0, MEM_RELEASE);
   }
   ShellMemory(const ShellMemory&) = delete;
   ShellMemory& operator=(const ShellMemory&) = delete;
@@ -213,15 +214,15 @@ class ShellMemory {
     }
     put(4, TTF_IDISHWND, 4);
     const wchar_t unanswered[] = L"\x1";
-    if (!WriteProcessMemory(process_, at_, info.data(), info.size(), nullptr) ||
-        !WriteProcessMemory(process_, at_ + kTextOffset, unanswered, sizeof unanswered, nullptr))
+    if (!WriteProcessMemory(process_.get(), at_, info.data(), info.size(), nullptr) ||
+        !WriteProcessMemory(process_.get(), at_ + kTextOffset, unanswered, sizeof unanswered, nullptr))
       return std::nullopt;
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(tooltip, TTM_GETTEXTW, kTextChars, reinterpret_cast<LPARAM>(at_), SMTO_ABORTIFHUNG, 2000,
                              &result))
       return std::nullopt;
     std::vector<wchar_t> answer(kTextChars + 1, 0);
-    if (!ReadProcessMemory(process_, at_ + kTextOffset, answer.data(), kTextChars * sizeof(wchar_t), nullptr))
+    if (!ReadProcessMemory(process_.get(), at_ + kTextOffset, answer.data(), kTextChars * sizeof(wchar_t), nullptr))
       return std::nullopt;
     std::wstring s(answer.data());
     if (s == unanswered) return std::nullopt;
@@ -230,7 +231,7 @@ class ShellMemory {
 
  private:
   static constexpr size_t kSize = 8192, kTextOffset = 256, kTextChars = 2048;
-  HANDLE process_ = nullptr;
+  UniqueKernelHandle process_;
   bool wide_ = false;
   BYTE* at_ = nullptr;
 };

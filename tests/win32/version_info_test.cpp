@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "win/version_info.h"
-#include "win/win.h"
+#include "win/handles.h"
+#include "win/system_library.h"
+#include "win/text.h"
 
 namespace pinslate {
 namespace {

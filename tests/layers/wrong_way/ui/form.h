@@ -2,4 +2,4 @@
 // Allowed: the UI includes the platform helpers below it and platform headers.
 #include <windows.h>
 
-#include "win/win.h"
+#include "win/handles.h"

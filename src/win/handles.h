@@ -1,14 +1,10 @@
 #pragma once
-// Common Win32 include and small RAII owners for handles.
+// Owners of what the system hands out: handles, keys, GDI objects, memory the system allocated
+// for the caller, find handles, mapped views and device-context scopes; and a guard that runs a
+// clean-up at the end of a scope.
 #include <windows.h>
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <utility>
-
-#include "core/note_encoding.h"
 
 namespace pinslate {
 
@@ -32,6 +28,11 @@ class UniqueHandle {
     h_ = h;
   }
   T release() { return std::exchange(h_, T{}); }
+  // For an out-parameter: frees what is held, and the call writes the new one in its place.
+  T* put() {
+    reset();
+    return &h_;
+  }
 
  private:
   T h_{};
@@ -42,20 +43,52 @@ struct NullInvalid {
   static bool Valid(T h) { return h != nullptr; }
   static void Close(T h) { CloseFn(h); }
 };
-// CreateFile reports failure as INVALID_HANDLE_VALUE, the other kernel calls as null: two types,
-// so that neither check can be applied to the other's handles.
-struct FileTraits {
+// CreateFile and FindFirstFile report failure as INVALID_HANDLE_VALUE, the other kernel calls as
+// null: types of their own, so that neither check can be applied to the other's handles.
+template <auto CloseFn>
+struct InvalidOrNull {
   static bool Valid(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-  static void Close(HANDLE h) { ::CloseHandle(h); }
+  static void Close(HANDLE h) { CloseFn(h); }
+};
+// Any pointer the system allocated with LocalAlloc for the caller.
+struct LocalTraits {
+  template <typename T>
+  static bool Valid(T p) {
+    return p != nullptr;
+  }
+  template <typename T>
+  static void Close(T p) {
+    ::LocalFree(reinterpret_cast<HLOCAL>(p));
+  }
 };
 inline void DeleteGdi(HGDIOBJ h) { ::DeleteObject(h); }
+inline void UnmapView(void* view) { ::UnmapViewOfFile(view); }
 
-using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
+using UniqueFile = UniqueHandle<HANDLE, InvalidOrNull<::CloseHandle>>;
+using UniqueFind = UniqueHandle<HANDLE, InvalidOrNull<::FindClose>>;
 using UniqueKernelHandle = UniqueHandle<HANDLE, NullInvalid<HANDLE, ::CloseHandle>>;
 using UniqueKey = UniqueHandle<HKEY, NullInvalid<HKEY, ::RegCloseKey>>;
 using UniqueIcon = UniqueHandle<HICON, NullInvalid<HICON, ::DestroyIcon>>;
 using UniqueMenu = UniqueHandle<HMENU, NullInvalid<HMENU, ::DestroyMenu>>;
 using UniqueFont = UniqueHandle<HFONT, NullInvalid<HGDIOBJ, DeleteGdi>>;
+// A view of a file mapping (MapViewOfFile).
+using UniqueView = UniqueHandle<void*, NullInvalid<void*, UnmapView>>;
+// Texts, security descriptors and the like that a call allocated for the caller to LocalFree.
+template <typename T>
+using UniqueLocal = UniqueHandle<T, LocalTraits>;
+
+// Runs `f` at the end of the scope.
+template <typename F>
+class ScopeExit {
+ public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  F f_;
+};
 
 // The screen's device context for the scope.
 class ScreenDC {
@@ -101,53 +134,5 @@ class PaintScope {
   PAINTSTRUCT ps_{};
   HDC dc_;
 };
-
-// The program's own texts are UTF-8 in the source; the wide API gets them as UTF-16.
-std::wstring Widen(std::string_view utf8);
-std::string ToUtf8(std::wstring_view text);
-
-// The note's text is UTF-16 as the editor holds it; wchar_t is the same 16-bit unit here.
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
-inline const wchar_t* AsWide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
-// The system's ANSI code page, in which a note file without a byte-order mark is stored.
-class AnsiCodePage {
- public:
-  static const AnsiCodePage& System();
-
-  // The file's bytes as text: line breaks normalised, cut at a NUL; invalid when some bytes
-  // do not come back the same through the code page.
-  DecodedNote Decode(std::string_view bytes) const;
-  // The text as bytes of the code page, or nothing when a character has no exact equivalent
-  // there (no best-fit substitution: "≥" must not silently become "=").
-  std::optional<std::string> Encode(std::u16string_view text) const;
-
- private:
-  AnsiCodePage();
-  UINT codePage_;
-  bool multiByte_ = false;
-  SingleByteCodePage table_;
-};
-
-// A failure with the text the error box shows, and the system's error code behind it when
-// there is one (0 otherwise): the box shows the text, a test or a caller may look at the code.
-class Error : public std::exception {
- public:
-  explicit Error(std::wstring message, DWORD code = 0) : message_(std::move(message)), code_(code) {}
-  const std::wstring& message() const { return message_; }
-  DWORD code() const { return code_; }
-  const char* what() const noexcept override { return "pinslate::Error"; }
-
- private:
-  std::wstring message_;
-  DWORD code_;
-};
-
-// Loads a DLL from the system folder only: the program's own folder is writable by the user,
-// so a DLL of the same name placed there must never be picked up.
-HMODULE LoadSystemLibrary(const wchar_t* name);
-
-// Replaces the first "%s" of a message pattern.
-std::wstring FormatMessageText(std::wstring_view pattern, std::wstring_view arg);
 
 }  // namespace pinslate

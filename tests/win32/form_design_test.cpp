@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/note_encoding.h"
+#include "disk_states.h"
 #include "win/module_path.h"
 #include "app/note_window.h"
 #include "placement/placement_memory.h"
@@ -778,16 +779,7 @@ class TimerlessTest : public ::testing::Test {
     MSG msg;
     for (int i = 0; i < 200 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) ::DispatchMessageW(&msg);
   }
-  std::string NoteBytes() const {
-    std::string bytes;
-    HANDLE f = ::CreateFileW(note_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return "(missing)";
-    char buffer[64];
-    DWORD got = 0;
-    if (::ReadFile(f, buffer, sizeof(buffer), &got, nullptr)) bytes.assign(buffer, got);
-    ::CloseHandle(f);
-    return bytes;
-  }
+  std::string NoteBytes() const { return test::ReadAll(note_).value_or("(missing)"); }
 
   std::wstring folder_, note_;
   TimerlessNoteWindow form_;
@@ -805,11 +797,7 @@ TEST_F(TimerlessTest, TypedTextIsSavedAtOnce) {
 }
 
 TEST_F(TimerlessTest, FailedSaveWaitsForTheNextEditInsteadOfRetryingAtOnce) {
-  HANDLE f = ::CreateFileW(note_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  ::WriteFile(f, "old", 3, &written, nullptr);
-  ::CloseHandle(f);
+  test::WriteInPlace(note_, "old");
   ::SetFileAttributesW(note_.c_str(), FILE_ATTRIBUTE_READONLY);
   form_.Create(folder_);
 

@@ -68,6 +68,22 @@ inline void HideWindowByClick(Program& p) {
   ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(p.Main()); }, 3s)) << "the window did not hide";
 }
 
+// Exit from the hidden window with `typed` typed into it, its save meeting another program's
+// rewrite of the note in `dir` to `theirs`: the rewrite is the one kept copy and the box names
+// it; the program ends and the note holds `note`.
+inline void ExpectExitKeepsTheRewrite(Program& p, const std::wstring& dir, const std::string& typed,
+                                      const std::string& theirs, const std::string& note) {
+  TypeIntoNote(p, typed);
+  ChooseExit(p);
+  const auto notice = p.WaitErrorBox();
+  const auto kept = KeptCopies(dir);
+  ASSERT_EQ(kept.size(), 1u) << "the rewrite was written over";
+  EXPECT_EQ(ReadBytes(dir + kept[0]), Bytes(theirs));
+  EXPECT_TRUE(Names(notice, dir + kept[0]));
+  EXPECT_EQ(p.WaitExit(), 0u);
+  EXPECT_EQ(ReadBytes(dir + L"Pinslate.txt"), Bytes(note));
+}
+
 // ---- the rescue of a save that the note's folder refuses ----
 
 // Where the text then goes (an independent copy of the program's rule): its own folder under

@@ -282,15 +282,7 @@ TEST(SaveRace, SameSizeRewriteWithinTheTickOfTheSaveIsKept) {
   ASSERT_TRUE(sameTimes) << "the rewrite never landed within the tick of the save";
   // Typed into while hidden: with nothing unsaved Exit would leave the rewrite alone, and a show
   // would bring it up. Exit's save meets the rewrite.
-  TypeIntoNote(p, "!");
-  ChooseExit(p);
-  const auto notice = p.WaitErrorBox();
-  const auto kept = KeptCopies(disk.Dir());
-  ASSERT_EQ(kept.size(), 1u) << "the rewrite was written over";
-  EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes("ABCDE"));
-  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0]));
-  EXPECT_EQ(p.WaitExit(), 0u);
-  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcde!"));
+  ASSERT_NO_FATAL_FAILURE(ExpectExitKeepsTheRewrite(p, disk.Dir(), "!", "ABCDE", "abcde!"));
 }
 
 // ---------------------------------------------------------------- a kill while keeping

@@ -15,6 +15,7 @@
 
 #include "core/face_pixels.h"
 #include "e2e_util.h"
+#include "face_on_screen.h"
 #include "faults.h"
 #include "harness.h"
 #include "wine_tray.h"
@@ -357,22 +358,6 @@ TEST(ScaledDisplay, DragOfTheFramePaintsTheBarAtOnceXInput) {
 
 // ---- the tray icon ----
 
-COLORREF OnScreen(FaceColour c, COLORREF background) {
-  switch (c) {
-    case FaceColour::Transparent:
-      return background;
-    case FaceColour::Blue:
-      return RGB(0, 0, 255);
-    case FaceColour::Yellow:
-      return RGB(255, 255, 0);
-    case FaceColour::LightGrey:
-      return RGB(192, 192, 192);
-    case FaceColour::Black:
-      return RGB(0, 0, 0);
-  }
-  return background;
-}
-
 TEST(ScaledDisplay, TrayShowsTheFaceImageOfItsSize) {
   SKIP_UNLESS_SCALED_RUN();
   const int size = GetSystemMetrics(SM_CXSMICON);
@@ -394,7 +379,7 @@ TEST(ScaledDisplay, TrayShowsTheFaceImageOfItsSize) {
   int wrong = 0;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const COLORREF want = OnScreen(FacePixel(true, size, x, y), background);
+      const COLORREF want = FaceOnScreen(FacePixel(true, size, x, y), background);
       if (shot.At(x, y) == want) continue;
       if (++wrong <= 5)
         ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << shot.At(x, y) << ", want " << want;

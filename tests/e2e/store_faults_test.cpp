@@ -187,15 +187,7 @@ TEST(NoteFile, SameSizeRewriteInTheSecondOfTheSaveOnAWholeSecondFileSystem) {
   ASSERT_TRUE(sameTimes) << "the rewrite never landed in the second of the save";
   // Typed into while hidden (with nothing unsaved Exit would leave the newer file alone), then
   // Exit from the hidden window: its save meets the rewrite (a show would bring it up).
-  TypeIntoNote(p, "f");
-  ChooseExit(p);
-  const auto notice = p.WaitErrorBox();
-  const auto kept = KeptCopies(disk.Dir());
-  ASSERT_EQ(kept.size(), 1u) << "the rewrite was written over";
-  EXPECT_EQ(ReadBytes(disk.Dir() + kept[0]), Bytes("ABCDE"));
-  EXPECT_TRUE(Names(notice, disk.Dir() + kept[0]));
-  EXPECT_EQ(p.WaitExit(), 0u);
-  EXPECT_EQ(ReadBytes(disk.NotePath()), Bytes("abcdef"));
+  ASSERT_NO_FATAL_FAILURE(ExpectExitKeepsTheRewrite(p, disk.Dir(), "f", "ABCDE", "abcdef"));
 }
 
 // ---------------------------------------------------------------- 2. huge files

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "face_on_screen.h"
 #include "wine_tray.h"
 
 #include <chrono>
@@ -137,29 +138,13 @@ HWND IconWindowOf(HWND owner) {
   return found;
 }
 
-COLORREF Rgb(FaceColour c) {
-  switch (c) {
-    case FaceColour::Blue:
-      return RGB(0, 0, 255);
-    case FaceColour::Yellow:
-      return RGB(255, 255, 0);
-    case FaceColour::LightGrey:
-      return RGB(192, 192, 192);
-    case FaceColour::Black:
-      return RGB(0, 0, 0);
-    case FaceColour::Transparent:
-      break;
-  }
-  return CLR_INVALID;
-}
-
 // Every pixel of the sheet as the face's table has it.
 bool Shows(HWND icon, bool written) {
   const auto px = ImageOnScreen(icon);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
       const FaceColour c = FacePixel(written, 16, x, y);
-      if (c != FaceColour::Transparent && px[y * 16 + x] != Rgb(c)) return false;
+      if (c != FaceColour::Transparent && px[y * 16 + x] != FaceOnScreen(c, CLR_INVALID)) return false;
     }
   }
   return true;

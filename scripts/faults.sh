@@ -66,7 +66,7 @@ power_cases=(
   "other-unflushed-othersize;note 1200;--keep;as above, not flushed"
   "other-flushed-samesize;note 1200;--keep;text typed; another program rewrites the note with as many bytes and flushes it; a hide"
   "other-unflushed-samesize;note 1200;--keep;as above, not flushed"
-  "background-save;note 1200;;text typed, the pause's save waited for, WM_CLOSE"
+  "background-save;note 1200;;text typed, the background save waited for, WM_CLOSE"
   "first-save;none;;no note file; text typed, WM_CLOSE"
   "unreadable-kept;nul;--keep;a note with a NUL byte kept aside unread at the hide; text typed, a hide, WM_CLOSE"
   "log-off;note 1200;;text typed, WM_QUERYENDSESSION and WM_ENDSESSION for a log-off"

@@ -157,7 +157,7 @@ int Scenario(const std::wstring& dir, const std::string& name) {
     r.Show();
     r.Type(typed);
     r.Mark();
-    // The pause's save, with nothing but waiting: the note holds the typed text within seconds.
+    // The background save, with nothing but waiting: the note holds the typed text within seconds.
     for (double end = NowMs() + 15000; ReadBytes(r.Note()) != typed && NowMs() < end;) Sleep(100);
     if (ReadBytes(r.Note()) != typed) Fail("the background save did not come");
     r.Close();

@@ -321,6 +321,7 @@ const KeeperCase kCases[] = {
     {"ReadOnlySessionEnd", kMine, false, MakeReadOnly, SessionEnd,
      [](Keeping& k) {
        EXPECT_TRUE(k.thrown_.empty());
+       EXPECT_TRUE(k.editor_.errors.empty() && k.editor_.notices.empty()) << "no save tried, nothing rescued";
        EXPECT_EQ(k.OnDisk(), kMine);
        EXPECT_EQ(k.folder_.Names(), std::vector<std::wstring>{L"Pinslate.txt"});
      }},

@@ -119,9 +119,12 @@ Holder Huge(ScratchFolder& f, const DiskVersion&) {
 }
 const wchar_t kLeftover[] = L"Pinslate.txt.pinslate-save-4242-7.tmp";
 const wchar_t kUsersTmp[] = L"Pinslate.txt.backup.tmp";
+// A save of another file beside the note (the target of another note's link, say) is not ours.
+const wchar_t kOthersLeftover[] = L"Pinslate-list.txt.pinslate-save-4242-8.tmp";
 Holder Leftover(ScratchFolder& f, const DiskVersion&) {
   test::WriteInPlace(f.Path(kLeftover), "half a save");
   test::WriteInPlace(f.Path(kUsersTmp), "the user's own");
+  test::WriteInPlace(f.Path(kOthersLeftover), "another file's save");
   return {};
 }
 
@@ -293,7 +296,7 @@ const StoreCase kCases[] = {
     {"LeftoverStart", Leftover, Event::Start,
      [](const Outcome& o, ScratchFolder& f) {
        EXPECT_FALSE(o.threw) << ToUtf8(o.message);
-       EXPECT_EQ(f.Names(), (std::vector<std::wstring>{L"Pinslate.txt", kUsersTmp}));
+       EXPECT_EQ(f.Names(), (std::vector<std::wstring>{kOthersLeftover, L"Pinslate.txt", kUsersTmp}));
      }},
 };
 

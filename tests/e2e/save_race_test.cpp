@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <random>
 #include <thread>
 
@@ -294,7 +295,7 @@ TEST(SaveRace, AKillDuringASaveThatKeepsAnotherVersionLeavesTheNote) {
   const int rounds = Rounds(3);
   std::mt19937 rng(GetTickCount());
   const size_t size = 10u << 20;
-  double saveMs = 400;
+  double saveMs = 0;  // measured by the first round
   int missing = 0, torn = 0, oldSeen = 0, newSeen = 0;
   for (int round = 0; round < rounds; ++round) {
     Sandbox box(CurrentTestName() + L"_" + std::to_wstring(round));
@@ -309,8 +310,23 @@ TEST(SaveRace, AKillDuringASaveThatKeepsAnotherVersionLeavesTheNote) {
     const std::string theirs = Filler(size / 2, 't', round);
     box.WriteNote(theirs);
     const double delay = std::uniform_real_distribution<double>(0, saveMs)(rng);
+    // Posted, not sent: a sent click returns once the hide and its whole save are done, and
+    // every kill would come after the save.
     const ULONGLONG start = GetTickCount64();
-    p.TrayClick();
+    PostMessageW(p.Tray(), kTrayMessage, kTrayIconId, WM_LBUTTONDOWN);
+    PostMessageW(p.Tray(), kTrayMessage, kTrayIconId, WM_LBUTTONUP);
+    if (round == 0) {
+      // The first round measures the save (until the note has the new text's size), and the
+      // kills of the others spread over it.
+      auto sizeOfNote = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        if (!GetFileAttributesExW(box.NotePath().c_str(), GetFileExInfoStandard, &a)) return std::uint64_t{0};
+        return (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+      };
+      ASSERT_TRUE(WaitUntil([&] { return sizeOfNote() == mine.size(); }, 60s, 1ms)) << "the save did not come";
+      saveMs = 1.2 * static_cast<double>(GetTickCount64() - start);
+      std::printf("a save that keeps another version took %.0f ms\n", saveMs / 1.2);
+    }
     while (static_cast<double>(GetTickCount64() - start) < delay) SwitchToThread();
     ASSERT_NO_FATAL_FAILURE(p.Kill());
     const Bytes note = box.Note();
@@ -330,6 +346,10 @@ TEST(SaveRace, AKillDuringASaveThatKeepsAnotherVersionLeavesTheNote) {
   }
   std::printf("kills %d: note missing %d, torn %d, other version %d, new text %d\n", rounds, missing, torn, oldSeen,
               newSeen);
+  // Over many rounds some kills must land before the swap, else the rounds proved nothing.
+  if (rounds >= 10) {
+    EXPECT_GT(oldSeen, 0) << "every kill came after the swap";
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the real program under Xvfb: the note view, the
 # information view, and the tray icon with its menu, then the note view at the display scales
-# of 125, 150 and 200 %, each in a fresh prefix set to it. Writes docs/*.png.
+# of 125, 150, 200 and 300 %, each in a fresh prefix set to it. Writes docs/*.png.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$PWD
@@ -55,7 +55,7 @@ wine_env_stop
 
 # The note view at other scales: the prefix's scale is set before the program's first start,
 # and Wine's desktop started again at it.
-for dpi in 120 144 192; do
+for dpi in 120 144 192 288; do
   screen=$((1024 * dpi / 96))x$((768 * dpi / 96))
   WINE_ENV_SCREEN=$screen wine_env_start "$ROOT/build/shots-prefix-$dpi" fresh
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
@@ -86,4 +86,4 @@ for dpi in 120 144 192; do
   wine_env_stop
 done
 rm -rf "$work"
-echo "wrote docs/note-view.png docs/info-view.png docs/tray-menu.png docs/note-view-{120,144,192}.png"
+echo "wrote docs/note-view.png docs/info-view.png docs/tray-menu.png docs/note-view-{120,144,192,288}.png"

@@ -18,13 +18,18 @@ cp build/win32/bin/Pinslate.exe "$work/"
 printf 'Call the garage about the brakes\r\nBuy stamps\r\n[12/22/2026 9:30:00 AM] Meeting moved to Thursday\r\n' >"$work/Pinslate.txt"
 (cd "$work" && wine Pinslate.exe >/dev/null 2>&1 &)
 
-tray=""
-for _ in $(seq 1 100); do
-  tray=$(xdotool search --name "Wine System Tray" 2>/dev/null | head -1 || true)
-  [ -n "$tray" ] && break
-  sleep 0.1
-done
-[ -n "$tray" ] || { echo "no tray window" >&2; exit 1; }
+# Waits for Wine's notification area window and prints its id; fails after 10 s.
+tray_window() {
+  local tray=""
+  for _ in $(seq 1 100); do
+    tray=$(xdotool search --name "Wine System Tray" 2>/dev/null | head -1 || true)
+    [ -n "$tray" ] && { echo "$tray"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+tray_window >/dev/null || { echo "no tray window" >&2; exit 1; }
 sleep 0.5
 
 shot_window() { # name: crop the note window from the screen
@@ -62,13 +67,7 @@ for dpi in 120 144 192 288; do
   wine_env_stop
   WINE_ENV_SCREEN=$screen wine_env_start "$ROOT/build/shots-prefix-$dpi" keep
   (cd "$work" && wine Pinslate.exe >/dev/null 2>&1 &)
-  icon=""
-  for _ in $(seq 1 100); do
-    icon=$(xdotool search --name "Wine System Tray" 2>/dev/null | head -1 || true)
-    [ -n "$icon" ] && break
-    sleep 0.1
-  done
-  [ -n "$icon" ] || { echo "no tray window at $dpi" >&2; exit 1; }
+  icon=$(tray_window) || { echo "no tray window at $dpi" >&2; exit 1; }
   sleep 0.5
   # The first icon's middle: a square of the small icon's size and 4 pixels, at the tray's
   # bottom left.

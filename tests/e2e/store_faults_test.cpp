@@ -198,8 +198,10 @@ constexpr std::uint64_t kThreeGB = 3ull << 30;
 class HugeFileMovedOver : public ::testing::TestWithParam<std::uint64_t> {};
 
 // Its size alone proves the change: it is moved aside unread, and the save, the hide and Exit go
-// on as usual.
-TEST_P(HugeFileMovedOver, WhileShownIsMovedAsideAndTheSaveGoesOn) {
+// on as usual. Runs alone: a window of another test taking the foreground would start the
+// background save of the typed text before the move, and with nothing unsaved the hide rightly
+// leaves the huge file alone.
+TEST_P(HugeFileMovedOver, WhileShownIsMovedAsideAndTheSaveGoesOn_XInput) {
   Sandbox box;
   box.WriteNote("ten bytes!");
   Program p = Program::Start(box);

@@ -239,9 +239,16 @@ TEST_P(BackupAndClear, WritesTheExactBytesBesideTheNoteThenClears) {
   EXPECT_EQ(ActiveFocus(s.p, s.memo1()), s.memo1());
 }
 
+// A note of many lines: larger than one write block, so a backup that loses its tail shows.
+std::string LinesOfSize(size_t size) {
+  std::string text;
+  for (int i = 1; text.size() < size; ++i) text += "backup line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, BackupAndClear,
                          ::testing::Values(BackupCase{"Lines", "line one\r\n\xE4\xF6\xFC line two\r\n"},
-                                           BackupCase{"EmptyNote", ""}),
+                                           BackupCase{"ManyLines", LinesOfSize(40'000)}, BackupCase{"EmptyNote", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two backups in the same second: the first stays byte for byte, the second gets "-2".

@@ -217,10 +217,20 @@ double TimedHide(Toggler& t) {
   return NowMs() - t0;
 }
 
-// A hide that meets a note file another program changed: the other version is kept, then the
-// note saved. The clock stops when the note file is replaced. Pinslate then tells so in a box,
-// which is pressed away afterwards; the job floor tells nobody.
+// One character typed into the shown window's note, on screen before this returns.
+void TypeOneCharacter(Toggler& t) {
+  HWND edit = ChildById(t.form, kMemo1Id);
+  if (!edit || SendTimeout(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("x")) < 0) Fail("cannot type");
+  while (!Painted(t.form)) SwitchToThread();
+  RoundTrip(t.form);
+}
+
+// A hide that meets a note file another program changed while text typed in the window was not
+// yet saved: the other version is kept, then the note saved. (With nothing typed the hide would
+// leave the newer file alone.) The clock stops when the note file is replaced. Pinslate then
+// tells so in a box, which is pressed away afterwards; the job floor tells nobody.
 double TimedHideChangedElsewhere(Toggler& t, const std::string& theirs, bool box) {
+  TypeOneCharacter(t);
   if (!WriteBytes(t.file, theirs)) Fail("cannot write the other program's version");
   FileStamp before = StampOf(t.file);
   double t0 = NowMs();
@@ -342,11 +352,8 @@ double TimedBackgroundSave(Toggler& t, HWND other) {
     SwitchToThread();
   }
   RoundTrip(t.form);  // its activation handled, its look at the disk done
-  HWND edit = ChildById(t.form, kMemo1Id);
-  if (!edit || SendTimeout(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("x")) < 0) Fail("cannot type");
   // The character is on screen: the clock starts with the activation's loss, not with a paint.
-  while (!Painted(t.form)) SwitchToThread();
-  RoundTrip(t.form);
+  TypeOneCharacter(t);
   FileStamp before = StampOf(t.file);
   double t0 = NowMs();
   SetForegroundWindow(other);

@@ -105,6 +105,34 @@ struct Identity {
   }
 };
 Identity g_known;  // the note file as this run last read or wrote it
+// A save's hold on the note from its check to the swap, and the note as the check found it.
+HANDLE g_held = INVALID_HANDLE_VALUE;
+Identity g_checked;
+std::wstring g_folder;  // the note's folder, flushed after a new entry in it
+
+// A new entry in a folder is durable once the folder is flushed.
+void FlushFolder(const std::wstring& folder) {
+  HANDLE dir = CreateFileW(folder.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(dir);
+  CloseHandle(dir);
+}
+
+// Lets go of a save's hold, if it has one.
+void LetGo() {
+  if (g_held == INVALID_HANDLE_VALUE) return;
+  CloseHandle(g_held);
+  g_held = INVALID_HANDLE_VALUE;
+}
+
+// The held note's bytes, from its start.
+bool ReadHeld(std::string& out, ULONGLONG size) {
+  if (size > 0x7FFFFFFF || SetFilePointer(g_held, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+  out.assign(static_cast<size_t>(size), '\0');
+  DWORD got = 0;
+  return out.empty() || (ReadFile(g_held, out.data(), static_cast<DWORD>(out.size()), &got, nullptr) && got == size);
+}
 
 ULONGLONG Join(DWORD high, DWORD low) { return (ULONGLONG(high) << 32) | low; }
 
@@ -369,7 +397,7 @@ constexpr wchar_t kTemporaryMarker[] = L".jobfloor-save-";
 // A temporary file beside target under a name no other file has (this process's id and a count,
 // created only when new), written and flushed, then moved into place; it has `attributes` from
 // its creation, so the move keeps them.
-bool WriteAtomically(const std::wstring& target, const std::string& bytes, DWORD attributes, bool replace, bool timed) {
+bool WriteAtomically(const std::wstring& target, const std::string& bytes, DWORD attributes, bool timed) {
   static unsigned count = 0;
   std::wstring tmp;
   HANDLE f = INVALID_HANDLE_VALUE;
@@ -388,34 +416,41 @@ bool WriteAtomically(const std::wstring& target, const std::string& bytes, DWORD
   ok = ok && written == bytes.size() && FlushFileBuffers(f);
   CloseHandle(f);
   if (timed) Done(kHideFlush);
-  if (ok && replace) {
-    ok = MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  } else if (ok) {
-    // A new name beside the note: the first numbered one that is free.
-    ok = false;
-    for (int n = 1; n < 10000 && !ok; ++n) {
-      ok = MoveFileExW(tmp.c_str(), (target + L"-kept-" + std::to_wstring(n)).c_str(), MOVEFILE_WRITE_THROUGH);
-      if (!ok && GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
-    }
+  if (ok) {
+    // The held note asked once more, let go right before the swap; the new entry made durable.
+    if (g_held != INVALID_HANDLE_VALUE) ok = Describe(g_held).Same(g_checked);
+    LetGo();
+    ok = ok && MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (ok) FlushFolder(g_folder);
   }
   if (!ok) DeleteFileW(tmp.c_str());
   return ok;
 }
 
-// Another program's version of the note, kept under a name of its own before ours replaces it:
-// moved aside unread when it is neither the size this run knew nor the size it writes.
+// Another program's version of the note, kept under a name of its own before ours replaces it,
+// the note never taken away: a second name for the file (read first only when its size could
+// be ours), its data and the new name flushed.
 bool KeepTheirs(const std::wstring& target, const Identity& now, const std::string& ours) {
-  if (now.size != g_known.size && now.size != ours.size()) {
-    for (int n = 1; n < 10000; ++n) {
-      std::wstring name = g_note + L"-kept-" + std::to_wstring(n);
-      if (MoveFileExW(target.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH | MOVEFILE_COPY_ALLOWED)) return true;
-      if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
-    }
-    return false;
+  if (now.size == g_known.size || now.size == ours.size()) {
+    std::string theirs;
+    const bool read =
+        g_held != INVALID_HANDLE_VALUE ? ReadHeld(theirs, now.size) : ReadWhole(target, theirs, nullptr, nullptr);
+    if (!read) return false;
+    if (theirs == ours) return true;
   }
-  std::string theirs;
-  if (!ReadWhole(target, theirs, nullptr, nullptr)) return false;
-  return theirs == ours || WriteAtomically(g_note, theirs, 0, false, false);
+  for (int n = 1; n < 10000; ++n) {
+    std::wstring name = g_note + L"-kept-" + std::to_wstring(n);
+    if (CreateHardLinkW(name.c_str(), target.c_str(), nullptr)) {
+      if (g_held != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(g_held);
+        g_checked = Describe(g_held);  // a second name moves the change time
+      }
+      FlushFolder(g_folder);
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
 }
 
 // A file system that keeps whole seconds only may leave every time as it was after a quick
@@ -430,13 +465,23 @@ bool SaveNote() {
   std::wstring target = g_note;
   Identity now = Look(g_note, &target);
   if (now.exists && (now.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return false;
+  // Held from the check to the swap: another writer's open fails instead of its bytes vanishing.
+  g_held = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (g_held != INVALID_HANDLE_VALUE) now = Describe(g_held);
+  g_checked = now;
   Done(kHideCheck);
-  if (now.exists && (!now.Same(g_known) || TimesTooCoarse(g_known)) && !KeepTheirs(target, now, text)) return false;
+  if (now.exists && (!now.Same(g_known) || TimesTooCoarse(g_known)) && !KeepTheirs(target, now, text)) {
+    LetGo();
+    return false;
+  }
   Done(kHideKeep);
   constexpr DWORD kKept =
       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const DWORD keep = now.exists ? now.attributes & kKept : 0;
-  if (!WriteAtomically(target, text, keep, true, true)) return false;
+  const bool written = WriteAtomically(target, text, keep, true);
+  LetGo();
+  if (!written) return false;
   g_known = Look(target, nullptr);
   // Not every move keeps them; setting them moves the change time.
   if ((g_known.attributes & keep) != keep && SetFileAttributesW(target.c_str(), g_known.attributes | keep))
@@ -1094,6 +1139,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::wstring exePath(exe, n);
   size_t slash = exePath.find_last_of(L"\\/") + 1, dot = exePath.find_last_of(L'.');
   g_note = argc > 1 ? argv[1] : exePath.substr(0, slash) + L"note.txt";
+  const size_t cut = g_note.find_last_of(L"\\/");
+  g_folder = cut == std::wstring::npos ? L"." : g_note.substr(0, cut);
   g_extras = argc > 2 && std::wcscmp(argv[2], L"extras") == 0;
   g_keyName = L"Software\\" +
               exePath.substr(slash, dot == std::wstring::npos || dot < slash ? std::wstring::npos : dot - slash);

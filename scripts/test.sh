@@ -74,6 +74,9 @@ ran_again() {
     output { next }
     /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); runs[name]++; next }
     /^Test [A-Za-z ]+\.$/ { outcome = $0; sub(/^Test /, "", outcome); sub(/\.$/, "", outcome); last[name] = outcome }
+    # A test judged by its output (PASS_REGULAR_EXPRESSION) gives its reason instead.
+    /^Test Pass Reason:$/ { last[name] = "Passed" }
+    /^Test Fail Reason:$/ { last[name] = "Failed" }
     END { for (n in runs) if (runs[n] > 1) print n "\t" last[n] }
   ' "$1" | sort
 }

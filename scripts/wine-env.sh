@@ -36,7 +36,9 @@ wine_env_start_xvfb() {
     local i
     for i in $(seq 1 100); do
       if ! kill -0 "$WINE_ENV_XVFB_PID" 2>/dev/null; then break; fi
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+      # The display must be served by our server: another run that took the number first
+      # answers xdpyinfo as well, and ends its server when it is done.
+      if xdpyinfo -display ":$n" >/dev/null 2>&1 && [ "$(tr -d ' \n' <"/tmp/.X${n}-lock" 2>/dev/null)" = "$WINE_ENV_XVFB_PID" ]; then
         export DISPLAY=":$n"
         wine_env_log "Xvfb on $DISPLAY (pid $WINE_ENV_XVFB_PID)"
         return 0

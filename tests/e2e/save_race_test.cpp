@@ -318,12 +318,8 @@ TEST(SaveRace, AKillDuringASaveThatKeepsAnotherVersionLeavesTheNote) {
     if (round == 0) {
       // The first round measures the save (until the note has the new text's size), and the
       // kills of the others spread over it.
-      auto sizeOfNote = [&] {
-        WIN32_FILE_ATTRIBUTE_DATA a{};
-        if (!GetFileAttributesExW(box.NotePath().c_str(), GetFileExInfoStandard, &a)) return std::uint64_t{0};
-        return (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
-      };
-      ASSERT_TRUE(WaitUntil([&] { return sizeOfNote() == mine.size(); }, 60s, 1ms)) << "the save did not come";
+      ASSERT_TRUE(WaitUntil([&] { return TimesOf(box.NotePath()).size == mine.size(); }, 60s, 1ms))
+          << "the save did not come";
       saveMs = 1.2 * static_cast<double>(GetTickCount64() - start);
       std::printf("a save that keeps another version took %.0f ms\n", saveMs / 1.2);
     }
